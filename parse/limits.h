@@ -1,0 +1,37 @@
+// Every limit that keeps an analysis of hostile input bounded, in one place.
+#pragma once
+
+#include <cstdint>
+
+namespace parse {
+
+// Rule entries open at once in one parse; deeper input (nested model groups,
+// say) ends the parse with a Fatal message instead of exhausting the stack.
+inline constexpr int32_t MaxParseDepth = 1000;
+
+// Entity replacement texts nested inside each other in one parse input.
+inline constexpr int32_t MaxEntityDepth = 64;
+
+// Entity insertions into one parse input.
+inline constexpr int32_t MaxEntityInsertions = 1000000;
+
+// Bytes that entity insertions may add to one parse input.
+inline constexpr int64_t MaxEntityGrowth = int64_t(256) << 20;
+
+// Replacements of parameter entity references inside one literal, and the
+// length a literal may reach through them.
+inline constexpr int32_t MaxLiteralReplacements = 10000;
+inline constexpr int32_t MaxLiteralLength = 1 << 20;
+
+// Open elements during validation (inferred ones included), and nesting of
+// groups in a content model while it is matched.
+inline constexpr int32_t MaxElementDepth = 1000;
+inline constexpr int32_t MaxModelDepth = 1000;
+
+// DTD, catalog-found entity files and documents larger than this are refused.
+inline constexpr int64_t MaxFileSize = int64_t(256) << 20;
+
+// Characters of a catalog line that take part in matching it.
+inline constexpr int32_t MaxCatalogLine = 255;
+
+}  // namespace parse

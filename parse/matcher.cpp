@@ -1,0 +1,86 @@
+#include "parse/matcher.h"
+
+#include <regex.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace parse {
+
+namespace {
+
+constexpr unsigned char makeEntry(int i) {
+  return static_cast<unsigned char>((i >= 'A' && i <= 'Z') ? i - 'A' + 'a' : i);
+}
+
+// The syntax every pattern of the grammar is written in.
+constexpr reg_syntax_t GrammarSyntax = 0x3f005;
+
+// re_syntax_options is process-wide: processors in several threads may
+// compile at once, and the host's own value must survive.
+std::mutex& syntaxLock() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+const unsigned char lowerCaseTable[256] = {
+#define ROW(b) \
+  makeEntry(b + 0), makeEntry(b + 1), makeEntry(b + 2), makeEntry(b + 3), makeEntry(b + 4), makeEntry(b + 5), \
+      makeEntry(b + 6), makeEntry(b + 7), makeEntry(b + 8), makeEntry(b + 9), makeEntry(b + 10), makeEntry(b + 11), \
+      makeEntry(b + 12), makeEntry(b + 13), makeEntry(b + 14), makeEntry(b + 15)
+    ROW(0),   ROW(16),  ROW(32),  ROW(48),  ROW(64),  ROW(80),  ROW(96),  ROW(112),
+    ROW(128), ROW(144), ROW(160), ROW(176), ROW(192), ROW(208), ROW(224), ROW(240),
+#undef ROW
+};
+
+struct Matcher::Compiled {
+  re_pattern_buffer buffer;
+};
+
+Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error) {
+  auto* c = new Compiled;
+  std::memset(&c->buffer, 0, sizeof c->buffer);
+  // Room for the compiled code up front, as the library would grow to anyway.
+  c->buffer.allocated = size_t(pattern.length()) * 5 + 16;
+  c->buffer.buffer = static_cast<decltype(c->buffer.buffer)>(std::malloc(c->buffer.allocated));
+  c->buffer.translate = translate ? const_cast<unsigned char*>(translate) : nullptr;
+  c->buffer.no_sub = 1;
+  const char* err;
+  {
+    std::lock_guard<std::mutex> lock(syntaxLock());
+    reg_syntax_t saved = re_syntax_options;
+    re_syntax_options = GrammarSyntax;
+    err = re_compile_pattern(pattern.c_str(), size_t(pattern.length()), &c->buffer);
+    re_syntax_options = saved;
+  }
+  if (err) {
+    error = err;
+    c->buffer.translate = nullptr;
+    regfree(&c->buffer);
+    delete c;
+    return;
+  }
+  // The translate table is ours and static; regfree must not free it.
+  compiled_ = c;
+}
+
+Matcher::~Matcher() {
+  if (!compiled_) return;
+  compiled_->buffer.translate = nullptr;
+  regfree(&compiled_->buffer);
+  delete compiled_;
+}
+
+int32_t Matcher::match(const char* text, uint32_t length) const {
+  if (!compiled_) return -1;
+  if (length > uint32_t(INT_MAX)) length = uint32_t(INT_MAX);
+  regoff_t r = re_match(&compiled_->buffer, text, regoff_t(length), 0, nullptr);
+  if (r < -1) return -2;
+  return int32_t(r);
+}
+
+}  // namespace parse

@@ -1,0 +1,303 @@
+// The grammar-driven parse engine: expression items, the rule base class with
+// its evaluation driver and operators, sessions and the messenger interface.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <memory>
+
+#include "parse/limits.h"
+#include "parse/storage.h"
+#include "parse/stream.h"
+#include "stl/string.h"
+#include "stl/tree.h"
+
+namespace parse {
+
+// Result codes of every evaluation step.
+enum Result : int32_t {
+  NoMatch = 3,  // did not match; the position is back where the element started
+  Match = 4,    // matched; the position is after what was consumed
+  Error = 5,    // a failure was reported; callers stop and pass it up
+};
+
+// Parse flags.
+enum Flags : uint32_t {
+  ReportFailure = 1,
+  StopOnEmptyIteration = 8,
+  Discard = 16,
+};
+inline constexpr uint32_t TopLevelFlags = ReportFailure | StopOnEmptyIteration;
+
+// What a rule says when it is entered.
+enum Applicability : int32_t {
+  Committed = 0,      // applies; a failure of the body is reported in any context
+  NotApplicable = 1,  // cannot match here
+  Applicable = 2,     // applies; a failure backtracks quietly unless required
+};
+
+// Expression item codes.
+enum Code : int32_t {
+  RuleReference = 1,
+  Not = 2,
+  Sequence = 3,
+  AllOf = 4,
+  Choice = 5,
+  SomeOf = 6,
+  ZeroOrMore = 7,
+  OneOrMore = 8,
+  Optional = 9,
+  Exactly = 10,
+  Between = 11,
+};
+
+// Message severities shared with the host.
+enum Severity : uint32_t {
+  Information = 1,
+  Warning = 2,
+  SeverityError = 8,
+  Fatal = 16,
+};
+
+template <typename S, typename T>
+class _parserule;
+
+// One expression item: an operator, a count, or a reference to a rule.
+template <typename S, typename T>
+struct _parsenode {
+  explicit _parsenode(int32_t c) : code(c) {}
+  explicit _parsenode(_parserule<S, T>* r) : code(RuleReference), rule(r) {}
+  int32_t code = 0;
+  _parserule<S, T>* rule = nullptr;  // not owned
+};
+
+template <typename S, typename T>
+class _parsesession;
+
+// Receives the failures of a parse and the messages of its handlers.
+template <typename S, typename T>
+class _parsemessanger {
+ public:
+  virtual ~_parsemessanger() = default;
+  // A required `rule` did not match; `parent` is where its node would have gone.
+  virtual void report(const _parserule<S, T>* rule, _parsesession<S, T>& session, stl::_treenode<T>* parent) = 0;
+  // A message located by `node` (null: no node).
+  virtual void message(uint32_t severity, stl::_treenode<T>* node, const stl::_string<char>& text) = 0;
+};
+
+// One parse: the input and its context, plus the messenger (not owned).
+template <typename S, typename T>
+class _parsesession : public S {
+ public:
+  _parsemessanger<S, T>* messenger = nullptr;
+  // Rule entries currently open; bounded by MaxParseDepth.
+  int32_t depth = 0;
+  // Set once the depth limit was reported, so it is reported once.
+  bool depthExceeded = false;
+};
+
+template <typename S, typename T>
+class _parserule {
+ public:
+  using Node = stl::_treenode<T>;
+  using Item = _parsenode<S, T>;
+  using Expr = stl::_treenode<Item>;
+  using Session = _parsesession<S, T>;
+
+  _parserule(const char* name, bool keep, bool isTransparent)
+      : discard(!keep), transparent(isTransparent), name_(name) {}
+  _parserule(const _parserule&) = delete;
+  _parserule& operator=(const _parserule&) = delete;
+  virtual ~_parserule() = default;
+
+  virtual const stl::_string<char>* name() const { return &name_; }
+  virtual int32_t applicable(Session&) { return Applicable; }
+  virtual int32_t matchBody(Session& s, Node* node, uint32_t flags) {
+    if (!expression.data()) return NoMatch;
+    return evaluate(s, node, &expression, flags);
+  }
+
+  // Enters the rule (expr null) or evaluates expr, one of its expression
+  // nodes, under parent.
+  virtual int32_t parse(Session& s, Node* parent, uint32_t flags, const Expr* expr) {
+    int32_t a = Applicable;
+    if (!expr) {
+      a = applicable(s);
+      if (a == NotApplicable) {
+        if (flags & ReportFailure) {
+          if (s.messenger) s.messenger->report(this, s, parent);
+          return Error;
+        }
+        return NoMatch;
+      }
+      if (s.depth >= MaxParseDepth) return tooDeep(s, parent);
+    }
+    const typename S::Mark saved = s.save();
+    Node* node = newNode();
+    uint32_t f = flags | (discard ? uint32_t(Discard) : 0u);
+    if (!expr) ++s.depth;
+    int32_t r = !expr ? matchBody(s, node, f) : evaluate(s, node, expr, f);
+    if (!expr) --s.depth;
+    if (r == NoMatch) {
+      delete node;
+      if ((flags & ReportFailure) || a == Committed) {
+        if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, parent);
+        return Error;
+      }
+      s.restore(saved);
+      return NoMatch;
+    }
+    if (discard || (flags & Discard)) {
+      delete node;
+    } else if (!expr && !transparent) {
+      parent->appendChild(node);
+    } else {
+      parent->splice(node->takeChildren());
+      delete node;
+    }
+    return r;
+  }
+
+  bool discard;
+  bool transparent;
+  Expr expression;
+
+ protected:
+  Node* newNode() {
+    auto storage = std::make_unique<T>();
+    storage->rule = this;
+    return new Node(std::move(storage));
+  }
+
+  // Evaluates one expression item under node.
+  int32_t evaluate(Session& s, Node* node, const Expr* e, uint32_t flags) {
+    const Item* item = e->data();
+    if (item->code == RuleReference) return item->rule->parse(s, node, flags, nullptr);
+    return apply(item->code, s, node, e->firstChild(), flags);
+  }
+
+ private:
+  int32_t tooDeep(Session& s, Node* parent) {
+    if (s.messenger && !s.depthExceeded)
+      s.messenger->message(Fatal, parent, stl::_string<char>("Markup nested too deeply, unable to continue."));
+    s.depthExceeded = true;
+    return Error;
+  }
+
+  int32_t operand(Session& s, Node* node, const Expr* o, uint32_t flags) { return parse(s, node, flags, o); }
+
+  int32_t apply(int32_t code, Session& s, Node* node, const Expr* first, uint32_t flags) {
+    const uint32_t quiet = flags & ~uint32_t(ReportFailure);
+    switch (code) {
+      case Not: {
+        int32_t r = operand(s, node, first, flags);
+        if (r == Match) return NoMatch;
+        if (r == NoMatch) return Match;
+        return r;
+      }
+      case Sequence: {
+        int32_t r = Match;
+        for (const Expr* o = first; o; o = o->nextSibling()) {
+          r = operand(s, node, o, flags);
+          if (r != Match) break;
+        }
+        return r;
+      }
+      case Choice: {
+        for (const Expr* o = first; o; o = o->nextSibling()) {
+          int32_t r = operand(s, node, o, quiet);
+          if (r != NoMatch) return r;
+        }
+        return NoMatch;
+      }
+      case AllOf:
+      case SomeOf:
+        return allOf(code == SomeOf, s, node, first, flags);
+      case ZeroOrMore:
+        return repeat(s, node, first, quiet, quiet, 0);
+      case OneOrMore:
+        return repeat(s, node, first, flags, quiet, 1);
+      case Optional: {
+        int32_t r = operand(s, node, first, quiet);
+        return r == Error ? Error : Match;
+      }
+      case Exactly:
+      case Between: {
+        if (!first) return NoMatch;
+        int32_t min = first->data()->code, max = min;
+        const Expr* o = first->nextSibling();
+        if (code == Between) {
+          if (!o) return NoMatch;
+          max = o->data()->code;
+          o = o->nextSibling();
+        }
+        if (!o) return NoMatch;
+        int32_t count = 0, r = Match;
+        while (count < max) {
+          r = operand(s, node, o, flags);
+          if (r != Match) break;
+          ++count;
+        }
+        if (r == Error) return Error;
+        return (count >= min && count <= max) ? Match : NoMatch;
+      }
+      default:
+        assert(false && "unknown expression code");
+        return Error;
+    }
+  }
+
+  // Repetition. An iteration that changed neither the position nor the
+  // length of the text consumed nothing; one that replaced a reference by a
+  // text of the same length did consume it and does not stop the loop.
+  int32_t repeat(Session& s, Node* node, const Expr* o, uint32_t firstFlags, uint32_t laterFlags, int32_t min) {
+    int32_t count = 0, r = Match;
+    uint32_t f = firstFlags;
+    for (;;) {
+      const int32_t pos = s.position, len = s.text.length();
+      r = operand(s, node, o, f);
+      if (r != Match) break;
+      ++count;
+      f = laterFlags;
+      if ((f & StopOnEmptyIteration) && s.position == pos && s.text.length() == len) break;
+    }
+    if (r == Error) return Error;
+    return count >= min ? Match : NoMatch;
+  }
+
+  int32_t allOf(bool some, Session& s, Node* node, const Expr* first, uint32_t flags) {
+    int32_t n = 0;
+    for (const Expr* o = first; o; o = o->nextSibling()) ++n;
+    std::unique_ptr<bool[]> marked(new bool[size_t(n > 0 ? n : 1)]());
+    int32_t markedCount = 0, last = Match;
+    for (;;) {
+      bool progress = false;
+      int32_t i = 0;
+      for (const Expr* o = first; o; o = o->nextSibling(), ++i) {
+        if (marked[size_t(i)]) continue;
+        last = operand(s, node, o, flags);
+        if (last == Match) {
+          marked[size_t(i)] = true;
+          ++markedCount;
+          progress = true;
+          break;
+        }
+        if (last == Error && !some) return Error;
+      }
+      if (!progress) break;
+    }
+    if (last == Error) return Error;
+    if (some) return Match;
+    return markedCount == n ? Match : NoMatch;
+  }
+
+  stl::_string<char> name_;
+};
+
+}  // namespace parse
+
+using ParseRule = parse::_parserule<_Stream, _Storage>;
+using ParseSession = parse::_parsesession<_Stream, _Storage>;
+using ParseMessenger = parse::_parsemessanger<_Stream, _Storage>;
+using ParseItem = parse::_parsenode<_Stream, _Storage>;
+using ParseExpr = stl::_treenode<ParseItem>;

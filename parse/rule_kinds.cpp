@@ -1,0 +1,86 @@
+#include "parse/rule_kinds.h"
+
+#include <cstdio>
+
+namespace {
+
+// A pattern that does not compile is announced on standard output; the rule
+// stays in the grammar and never matches.
+std::unique_ptr<parse::Matcher> compile(const stl::_string<char>& name, const stl::_string<char>& pattern,
+                                        const unsigned char* translate) {
+  if (pattern.empty()) return nullptr;
+  stl::_string<char> error;
+  auto m = std::make_unique<parse::Matcher>(pattern, translate, error);
+  if (!m->ok()) std::printf("%s: %s\n", name.c_str(), error.c_str());
+  return m;
+}
+
+}  // namespace
+
+RegexRule::RegexRule(const char* name, const char* pattern, const unsigned char* translate, bool keep,
+                     bool transparent)
+    : ParseRule(name, keep, transparent), pattern_(pattern) {
+  compiled_ = compile(*this->name(), pattern_, translate);
+}
+
+int32_t RegexRule::applicable(ParseSession& s) {
+  if (pattern_.empty() || !compiled_) return parse::NotApplicable;
+  matchLength = compiled_->match(s.current(), s.remaining());
+  return matchLength == -1 ? parse::NotApplicable : parse::Committed;
+}
+
+int32_t RegexRule::matchBody(ParseSession& s, ParseNode* node, uint32_t) {
+  if (matchLength < -1) return parse::Error;
+  node->data()->text.assign(s.current(), matchLength);
+  node->data()->position = s.position;
+  s.advance(matchLength);
+  return parse::Match;
+}
+
+OverrideRule::OverrideRule(const char* name, const char* pattern, const unsigned char* translate, bool keep,
+                           bool transparent)
+    : ParseRule(name, keep, transparent), pattern_(pattern) {
+  compiled_ = compile(*this->name(), pattern_, translate);
+}
+
+int32_t OverrideRule::applicable(ParseSession& s) {
+  if (pattern_.empty()) return parse::Applicable;
+  if (!compiled_) return parse::NotApplicable;
+  return compiled_->match(s.current(), s.remaining()) == -1 ? parse::NotApplicable : parse::Applicable;
+}
+
+int32_t ProcessRule::parse(ParseSession& s, ParseNode* parent, uint32_t flags, const ParseExpr* expr) {
+  if (busy) return OverrideRule::parse(s, parent, flags, expr);
+  busy = true;
+  int32_t r = OverrideRule::parse(s, parent, flags, expr);
+  if (r == parse::Match) r = process(s, parent);
+  busy = false;
+  return r;
+}
+
+Comment::Comment(const char* name, const char*, const unsigned char*, bool keep, bool transparent)
+    : ParseRule(name, keep, transparent) {}
+
+int32_t Comment::applicable(ParseSession&) { return parse::Committed; }
+
+int32_t Comment::matchBody(ParseSession& s, ParseNode*, uint32_t) {
+  const char* t = s.text.c_str();
+  int32_t n = s.text.length();
+  int32_t p = s.position;
+  while (p + 1 < n && !(t[p] == '-' && t[p + 1] == '-')) ++p;
+  if (p + 1 >= n) {
+    s.position = n;
+    return parse::Error;
+  }
+  s.position = p;
+  return parse::Match;
+}
+
+EndOfStream::EndOfStream(const char* name, const char*, const unsigned char*, bool keep, bool transparent)
+    : ParseRule(name, keep, transparent) {}
+
+int32_t EndOfStream::applicable(ParseSession& s) {
+  return s.remaining() > 0 ? parse::NotApplicable : parse::Committed;
+}
+
+int32_t EndOfStream::matchBody(ParseSession&, ParseNode*, uint32_t) { return parse::Match; }

@@ -1,0 +1,70 @@
+// The rule kinds grammars are built from: pattern terminals, guarded rules,
+// guarded rules with a handler, the comment skipper and the end of input.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "parse/matcher.h"
+#include "parse/rule.h"
+
+// A terminal: matches its pattern at the current position, longest match.
+class RegexRule : public ParseRule {
+ public:
+  RegexRule(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool transparent);
+
+  int32_t applicable(ParseSession& s) override;
+  int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
+
+  const stl::_string<char>& pattern() const { return pattern_; }
+  // The length found by the last applicability test (-1 none, -2 matcher failure).
+  int32_t matchLength = 0;
+
+ protected:
+  stl::_string<char> pattern_;
+  std::unique_ptr<parse::Matcher> compiled_;
+};
+
+// A rule tried only where its guard pattern matches; the guard consumes nothing.
+class OverrideRule : public ParseRule {
+ public:
+  OverrideRule(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool transparent);
+
+  int32_t applicable(ParseSession& s) override;
+
+  const stl::_string<char>& pattern() const { return pattern_; }
+
+ protected:
+  stl::_string<char> pattern_;
+  std::unique_ptr<parse::Matcher> compiled_;
+};
+
+// A guarded rule whose handler runs once after each outermost match.
+class ProcessRule : public OverrideRule {
+ public:
+  using OverrideRule::OverrideRule;
+
+  int32_t parse(ParseSession& s, ParseNode* parent, uint32_t flags, const ParseExpr* expr) override;
+  // Runs after a match; parent holds the rule's node. Returns a result code.
+  virtual int32_t process(ParseSession& s, ParseNode* parent) = 0;
+
+  bool busy = false;
+};
+
+// Skips everything up to the next "--" (not consumed); Error at the end of input.
+class Comment : public ParseRule {
+ public:
+  Comment(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool transparent);
+
+  int32_t applicable(ParseSession& s) override;
+  int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
+};
+
+// Matches only at the end of the input, consuming nothing.
+class EndOfStream : public ParseRule {
+ public:
+  EndOfStream(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool transparent);
+
+  int32_t applicable(ParseSession& s) override;
+  int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
+};

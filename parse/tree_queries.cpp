@@ -1,0 +1,92 @@
+#include "parse/tree_queries.h"
+
+namespace parse {
+
+namespace {
+
+using Walk = stl::_treewalk<_Storage>;
+
+bool listed(std::initializer_list<const ParseRule*> rules, const ParseRule* r) {
+  for (const ParseRule* x : rules)
+    if (x == r) return true;
+  return false;
+}
+
+ParseNode* find(ParseNode* node, const ParseRule* rule, uint32_t stops) {
+  if (!node) return nullptr;
+  Walk w(node, stops);
+  for (ParseNode* n = w.current(); n; n = w.advance())
+    if (n->data()->rule == rule) return n;
+  return nullptr;
+}
+
+ParseNode* take(ParseNode* node, const ParseRule* rule, stl::_string<char>& out, uint32_t stops) {
+  if (!node) return nullptr;
+  Walk w(node, stops);
+  for (ParseNode* n = w.current(); n; n = w.advance()) {
+    if (n->data()->rule == rule) {
+      out = n->data()->text;
+      return w.advance();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ParseNode* findFirst(ParseNode* node, const ParseRule* rule) {
+  return find(node, rule, stl::StopAtParent | stl::StopAtNextSibling);
+}
+
+ParseNode* findNext(ParseNode* node, const ParseRule* rule) { return find(node, rule, stl::StopAtParent); }
+
+ParseNode* takeText(ParseNode* node, const ParseRule* rule, stl::_string<char>& out) {
+  return take(node, rule, out, stl::StopAtParent);
+}
+
+ParseNode* takeTextWithin(ParseNode* node, const ParseRule* rule, stl::_string<char>& out) {
+  return take(node, rule, out, stl::StopAtParent | stl::StopAtNextSibling);
+}
+
+void flattenNode(ParseNode* node) {
+  _Storage* d = node->data();
+  ParseNode* n = node->firstChild();
+  while (n) {
+    d->text.append(n->data()->text);
+    d->position = n->data()->position;
+    if (n->firstChild()) {
+      n = n->firstChild();
+      continue;
+    }
+    while (n != node && !n->nextSibling()) n = n->parent();
+    if (n == node) break;
+    n = n->nextSibling();
+  }
+  delete node->takeChildren();
+}
+
+void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
+  if (!root) return;
+  Walk w(root, 0);
+  for (ParseNode* n = w.current(); n; n = w.advance())
+    if (n->data()->rule && listed(rules, n->data()->rule)) flattenNode(n);
+}
+
+void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
+  if (!root) return;
+  Walk w(root, 0);
+  for (ParseNode* n = w.current(); n; n = w.advance()) {
+    if (!n->data()->rule || !listed(rules, n->data()->rule)) continue;
+    flattenNode(n);
+    while (ParseNode* s = n->nextSibling()) {
+      if (s->data()->rule != n->data()->rule) break;
+      flattenNode(s);
+      n->data()->text.append(s->data()->text);
+      n->data()->position = s->data()->position;
+      s->unlink();
+      delete s;
+    }
+  }
+}
+
+}  // namespace parse

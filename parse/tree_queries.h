@@ -1,0 +1,30 @@
+// Queries over parse trees: finding nodes of a rule, taking their text, and
+// flattening subtrees into one node's text.
+#pragma once
+
+#include <initializer_list>
+
+#include "parse/rule.h"
+
+namespace parse {
+
+// First node of rule in node's subtree (node first), or null.
+ParseNode* findFirst(ParseNode* node, const ParseRule* rule);
+// As findFirst, going on into node's following siblings; never above its parent.
+ParseNode* findNext(ParseNode* node, const ParseRule* rule);
+// Copies the text of the first node of rule (walking as findNext) into out and
+// returns the node after it in the walk; null when the walk ended there or
+// nothing was found (out untouched then).
+ParseNode* takeText(ParseNode* node, const ParseRule* rule, stl::_string<char>& out);
+// As takeText, walking as findFirst.
+ParseNode* takeTextWithin(ParseNode* node, const ParseRule* rule, stl::_string<char>& out);
+// Appends every descendant's text to node's text, takes the last descendant's
+// position, and destroys the descendants.
+void flattenNode(ParseNode* node);
+// Flattens every node of the listed rules, walking from root to the end of the tree.
+void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules);
+// As flattenRules, then joins each flattened node with the following
+// siblings made by the same rule.
+void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules);
+
+}  // namespace parse

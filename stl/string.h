@@ -1,0 +1,273 @@
+// Counted, growable, NUL-terminated strings over char, wchar_t and unsigned
+// char, with the capacity growth every stored text relies on.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace stl {
+
+// Length of a NUL-terminated text.
+template <typename C>
+inline int32_t StrLen(const C* s) {
+  int32_t n = 0;
+  while (s[n] != C(0)) ++n;
+  return n;
+}
+
+// 0 when equal (case matters).
+inline int StrCmp(const char* a, const char* b) { return std::strcmp(a, b); }
+
+// 0 when the first count characters are equal (case matters).
+inline int StrNCmp(const char* a, const char* b, size_t count) { return std::strncmp(a, b, count); }
+
+// ASCII upper-casing in place; returns s.
+inline char* StrUpr(char* s) {
+  for (char* p = s; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+  return s;
+}
+
+// ASCII case-insensitive comparison: negative, 0 or positive.
+inline int StrICmp(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y || x == 0) return int(x) - int(y);
+  }
+}
+
+// As StrICmp over at most n characters.
+inline int StrNICmp(const char* a, const char* b, size_t n) {
+  for (; n > 0; --n, ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y || x == 0) return int(x) - int(y);
+  }
+  return 0;
+}
+
+template <typename C>
+class _string {
+ public:
+  static constexpr int32_t DefaultCapacity = 16;
+
+  _string() : _string(DefaultCapacity, 0) {}
+  // A string with room for at least `capacity` characters.
+  explicit _string(int32_t capacity, int /*tag*/ = 0) { allocate(capacity < 1 ? 1 : capacity); }
+  _string(const C* s, int32_t n = -1) : _string() { assign(s, n); }
+  _string(const _string& other) : _string() { assign(other); }
+  _string(_string&& other) noexcept : data_(other.data_), capacity_(other.capacity_), length_(other.length_) {
+    other.data_ = nullptr;
+    other.capacity_ = 0;
+    other.length_ = 0;
+  }
+  // Substring of `count` characters from `index` (count -1: to the end).
+  _string(const _string& other, int32_t index, int32_t count) : _string() {
+    if (index < 0) index = 0;
+    if (index > other.length_) index = other.length_;
+    if (count < 0 || index + count > other.length_) count = other.length_ - index;
+    assign(other.data_ + index, count);
+  }
+  ~_string() { std::free(data_); }
+
+  _string& operator=(const _string& other) {
+    if (this != &other) assign(other);
+    return *this;
+  }
+  _string& operator=(_string&& other) noexcept {
+    if (this != &other) {
+      std::free(data_);
+      data_ = std::exchange(other.data_, nullptr);
+      capacity_ = std::exchange(other.capacity_, 0);
+      length_ = std::exchange(other.length_, 0);
+    }
+    return *this;
+  }
+  _string& operator=(const C* s) { return assign(s, -1); }
+
+  // Copies n characters (n -1: up to the terminating NUL).
+  _string& assign(const C* s, int32_t n = -1) {
+    if (n < 0) n = s ? StrLen(s) : 0;
+    if (s >= data_ && s < data_ + capacity_) {  // self-overlapping source
+      _string copy(s, n);
+      return assign(copy);
+    }
+    reserve(n);
+    if (n) std::memmove(data_, s, size_t(n) * sizeof(C));
+    length_ = n;
+    data_[length_] = C(0);
+    return *this;
+  }
+  _string& assign(const _string& other) { return assign(other.data_, other.length_); }
+
+  _string& append(const C* s, int32_t n = -1) { return insert(length_, s, n); }
+  _string& append(const _string& other) { return insert(length_, other.data_, other.length_); }
+  _string& append(C c) { return insert(length_, &c, 1); }
+  _string& operator+=(const _string& other) { return append(other); }
+  _string& operator+=(const C* s) { return append(s, -1); }
+
+  // Inserts n characters at index (clamped to the string).
+  _string& insert(int32_t index, const C* s, int32_t n = -1) {
+    if (n < 0) n = s ? StrLen(s) : 0;
+    if (n == 0) return *this;
+    if (s >= data_ && s < data_ + capacity_) {
+      _string copy(s, n);
+      return insert(index, copy.data_, n);
+    }
+    if (index < 0) index = 0;
+    if (index > length_) index = length_;
+    reserve(length_ + n);
+    std::memmove(data_ + index + n, data_ + index, size_t(length_ - index) * sizeof(C));
+    std::memcpy(data_ + index, s, size_t(n) * sizeof(C));
+    length_ += n;
+    data_[length_] = C(0);
+    return *this;
+  }
+  _string& insert(int32_t index, const _string& other) { return insert(index, other.data_, other.length_); }
+
+  // Removes count characters from index (count -1: to the end).
+  _string& erase(int32_t index, int32_t count = -1) {
+    if (index < 0 || index >= length_) return *this;
+    if (count < 0 || index + count > length_) count = length_ - index;
+    std::memmove(data_ + index, data_ + index + count, size_t(length_ - index - count) * sizeof(C));
+    length_ -= count;
+    data_[length_] = C(0);
+    return *this;
+  }
+
+  void clear() {
+    length_ = 0;
+    data_[0] = C(0);
+  }
+
+  // Ensures room for n characters and the NUL, growing as the stored texts
+  // expect: double from the old capacity until it covers n, then one more.
+  void reserve(int32_t n) {
+    if (n < capacity_) return;
+    int64_t c = capacity_ ? capacity_ : 1;
+    while (c < n) c *= 2;
+    grow(int32_t(c + 1));
+  }
+
+  friend _string operator+(const _string& a, const _string& b) {
+    _string r(a);
+    r.append(b);
+    return r;
+  }
+  friend _string operator+(const _string& a, const C* b) {
+    _string r(a);
+    r.append(b);
+    return r;
+  }
+  friend _string operator+(const C* a, const _string& b) {
+    _string r(a);
+    r.append(b);
+    return r;
+  }
+
+  C& operator[](int32_t i) { return data_[i]; }
+  const C& operator[](int32_t i) const { return data_[i]; }
+  C* data() { return data_; }
+  const C* c_str() const { return data_; }
+  int32_t length() const { return length_; }
+  int32_t capacity() const { return capacity_; }
+  bool empty() const { return length_ == 0; }
+  std::basic_string_view<C> view() const { return {data_, size_t(length_)}; }
+
+  // First index at or after from where text occurs, or -1; an empty text is never found.
+  int32_t find(const C* text, int32_t from = 0) const {
+    int32_t n = StrLen(text);
+    if (n == 0 || from < 0) return -1;
+    for (int32_t i = from; i + n <= length_; ++i)
+      if (std::memcmp(data_ + i, text, size_t(n) * sizeof(C)) == 0) return i;
+    return -1;
+  }
+  int32_t find(const _string& text, int32_t from = 0) const { return find(text.c_str(), from); }
+
+  // First index at or after from holding a character of set, or -1.
+  int32_t findFirstOf(const C* set, int32_t from = 0) const {
+    for (int32_t i = from < 0 ? 0 : from; i < length_; ++i)
+      if (inSet(set, data_[i])) return i;
+    return -1;
+  }
+  // First index at or after from holding a character not in set, or -1.
+  int32_t findFirstNotOf(const C* set, int32_t from = 0) const {
+    for (int32_t i = from < 0 ? 0 : from; i < length_; ++i)
+      if (!inSet(set, data_[i])) return i;
+    return -1;
+  }
+  // Last index at or before from (from -1: the end) holding a character of set, or -1.
+  int32_t findLastOf(const C* set, int32_t from = -1) const {
+    int32_t i = (from < 0 || from >= length_) ? length_ - 1 : from;
+    for (; i >= 0; --i)
+      if (inSet(set, data_[i])) return i;
+    return -1;
+  }
+  // Last index holding c, or -1.
+  int32_t findLast(C c) const {
+    for (int32_t i = length_ - 1; i >= 0; --i)
+      if (data_[i] == c) return i;
+    return -1;
+  }
+
+  // Removes leading, then trailing characters that belong to set.
+  _string& trim(const C* set) {
+    int32_t b = 0, e = length_;
+    while (b < e && inSet(set, data_[b])) ++b;
+    while (e > b && inSet(set, data_[e - 1])) --e;
+    if (b > 0 || e < length_) {
+      std::memmove(data_, data_ + b, size_t(e - b) * sizeof(C));
+      length_ = e - b;
+      data_[length_] = C(0);
+    }
+    return *this;
+  }
+
+  // ASCII upper-casing in place.
+  _string& toUpper() {
+    for (int32_t i = 0; i < length_; ++i)
+      if (data_[i] >= C('a') && data_[i] <= C('z')) data_[i] = C(data_[i] - C('a') + C('A'));
+    return *this;
+  }
+
+  bool operator==(const _string& other) const {
+    return length_ == other.length_ && std::memcmp(data_, other.data_, size_t(length_) * sizeof(C)) == 0;
+  }
+  bool operator==(const C* s) const { return *this == _string(s); }
+
+ private:
+  static bool inSet(const C* set, C c) {
+    for (; *set != C(0); ++set)
+      if (*set == c) return true;
+    return false;
+  }
+  void allocate(int32_t capacity) {
+    data_ = static_cast<C*>(std::calloc(size_t(capacity) + 1, sizeof(C)));
+    if (!data_) std::abort();
+    capacity_ = capacity;
+    length_ = 0;
+  }
+  void grow(int32_t capacity) {
+    C* p = static_cast<C*>(std::realloc(data_, (size_t(capacity) + 1) * sizeof(C)));
+    if (!p) std::abort();
+    data_ = p;
+    std::memset(data_ + length_, 0, (size_t(capacity) + 1 - size_t(length_)) * sizeof(C));
+    capacity_ = capacity;
+  }
+
+  C* data_ = nullptr;
+  int32_t capacity_ = 0;
+  int32_t length_ = 0;
+};
+
+using String = _string<char>;
+using WString = _string<wchar_t>;
+
+}  // namespace stl
