@@ -18,8 +18,8 @@ std::unique_ptr<parse::Matcher> compile(const stl::_string<char>& name, const st
 }  // namespace
 
 RegexRule::RegexRule(const char* name, const char* pattern, const unsigned char* translate, bool keep,
-                     bool transparent)
-    : ParseRule(name, keep, transparent), pattern_(pattern) {
+                     bool isTransparent)
+    : ParseRule(name, keep, isTransparent), pattern_(pattern) {
   compiled_ = compile(*this->name(), pattern_, translate);
 }
 
@@ -38,8 +38,8 @@ int32_t RegexRule::matchBody(ParseSession& s, ParseNode* node, uint32_t) {
 }
 
 OverrideRule::OverrideRule(const char* name, const char* pattern, const unsigned char* translate, bool keep,
-                           bool transparent)
-    : ParseRule(name, keep, transparent), pattern_(pattern) {
+                           bool isTransparent)
+    : ParseRule(name, keep, isTransparent), pattern_(pattern) {
   compiled_ = compile(*this->name(), pattern_, translate);
 }
 
@@ -58,8 +58,8 @@ int32_t ProcessRule::parse(ParseSession& s, ParseNode* parent, uint32_t flags, c
   return r;
 }
 
-Comment::Comment(const char* name, const char*, const unsigned char*, bool keep, bool transparent)
-    : ParseRule(name, keep, transparent) {}
+Comment::Comment(const char* name, const char*, const unsigned char*, bool keep, bool isTransparent)
+    : ParseRule(name, keep, isTransparent) {}
 
 int32_t Comment::applicable(ParseSession&) { return parse::Committed; }
 
@@ -76,8 +76,8 @@ int32_t Comment::matchBody(ParseSession& s, ParseNode*, uint32_t) {
   return parse::Match;
 }
 
-EndOfStream::EndOfStream(const char* name, const char*, const unsigned char*, bool keep, bool transparent)
-    : ParseRule(name, keep, transparent) {}
+EndOfStream::EndOfStream(const char* name, const char*, const unsigned char*, bool keep, bool isTransparent)
+    : ParseRule(name, keep, isTransparent) {}
 
 int32_t EndOfStream::applicable(ParseSession& s) {
   return s.remaining() > 0 ? parse::NotApplicable : parse::Committed;

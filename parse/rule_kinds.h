@@ -11,7 +11,7 @@
 // A terminal: matches its pattern at the current position, longest match.
 class RegexRule : public ParseRule {
  public:
-  RegexRule(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool transparent);
+  RegexRule(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool isTransparent);
 
   int32_t applicable(ParseSession& s) override;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
@@ -28,7 +28,7 @@ class RegexRule : public ParseRule {
 // A rule tried only where its guard pattern matches; the guard consumes nothing.
 class OverrideRule : public ParseRule {
  public:
-  OverrideRule(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool transparent);
+  OverrideRule(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool isTransparent);
 
   int32_t applicable(ParseSession& s) override;
 
@@ -54,7 +54,7 @@ class ProcessRule : public OverrideRule {
 // Skips everything up to the next "--" (not consumed); Error at the end of input.
 class Comment : public ParseRule {
  public:
-  Comment(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool transparent);
+  Comment(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool isTransparent);
 
   int32_t applicable(ParseSession& s) override;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
@@ -63,7 +63,7 @@ class Comment : public ParseRule {
 // Matches only at the end of the input, consuming nothing.
 class EndOfStream : public ParseRule {
  public:
-  EndOfStream(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool transparent);
+  EndOfStream(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool isTransparent);
 
   int32_t applicable(ParseSession& s) override;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
