@@ -125,7 +125,7 @@ class _parserule {
       a = applicable(s);
       if (a == NotApplicable) {
         if (flags & ReportFailure) {
-          if (s.messenger) s.messenger->report(this, s, parent);
+          if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, parent);
           return Error;
         }
         return NoMatch;
