@@ -333,13 +333,14 @@ TEST(DepthTest, SelfNestingBeyondTheLimitEndsWithOneFatalMessage) {
   EXPECT_EQ(ok->result, parse::Match);
   EXPECT_EQ(ok->messages.joined(), "");
 
+  // The limit is met entering the terminal of the deepest level allowed,
+  // whose "(" is at MaxParseDepth - 1.
   for (int levels : {parse::MaxParseDepth + 1, 50000}) {
     SCOPED_TRACE(levels);
     auto r = run(n, nested(levels).c_str());
     EXPECT_EQ(r->result, parse::Error);
-    ASSERT_EQ(r->messages.lines.size(), 1u) << r->messages.joined();
-    EXPECT_EQ(r->messages.lines[0].rfind("16 Markup nested too deeply, unable to continue.", 0), 0u)
-        << r->messages.lines[0];
+    EXPECT_EQ(r->messages.joined(), "16 Markup nested too deeply, unable to continue. @" +
+                                        std::to_string(parse::MaxParseDepth - 1));
     EXPECT_EQ(r->session.depth, 0);
   }
 }

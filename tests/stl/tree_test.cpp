@@ -94,7 +94,8 @@ TEST_F(TreeTest, UnlinkRepairsParentAndNeighbours) {
   a->unlink();
   d->unlink();
   EXPECT_EQ(dump(root.get()), "r{c}");
-  root->firstChild()->unlink();
+  std::unique_ptr<Node> c(root->firstChild());
+  c->unlink();
   EXPECT_EQ(dump(root.get()), "r");
   root->appendChild(d);
   EXPECT_EQ(dump(root.get()), "r{d}");
