@@ -67,6 +67,9 @@ struct _AttributeDefinition {
   stl::String tokens;
   DefaultKind defaultKind = DefaultKind::Value;
   stl::String defaultValue;  // only for DefaultKind::Value
+  // 1 when the default was declared with #FIXED: a specified value must then
+  // equal it, which a plain default does not demand.
+  uint8_t fixed = 0;
 };
 
 // The attribute definition list of one element type; keyed by element.

@@ -138,6 +138,26 @@ TEST(DocTypeTest, GeneralAndParameterEntitiesOfOneNameAreBothKept) {
   EXPECT_EQ(findEntity(only, _Entity::Parameter, "X"), nullptr);
 }
 
+TEST(DocTypeTest, ManyEntitiesInAnyOrderAreAllFound) {
+  _DocTypeCache d("t");
+  std::vector<std::string> names;
+  for (int i = 0; i < 150; ++i) names.push_back("E" + std::to_string((i * 97) % 150));
+  for (const std::string& n : names) {
+    ASSERT_TRUE(d.entities.insert(entity(_Entity::Parameter, n.c_str(), "p")));
+    ASSERT_TRUE(d.entities.insert(entity(_Entity::General, n.c_str(), "g")));
+  }
+  ASSERT_EQ(d.entities.count(), 300);
+  for (int32_t i = 1; i < d.entities.count(); ++i)
+    ASSERT_TRUE(stl::goesAfter(*d.entities[i], *d.entities[i - 1])) << "out of order at " << i;
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    ASSERT_NE(findEntity(d, _Entity::General, n.c_str()), nullptr);
+    ASSERT_NE(findEntity(d, _Entity::Parameter, n.c_str()), nullptr);
+    EXPECT_STREQ(findEntity(d, _Entity::General, n.c_str())->text.c_str(), "g");
+    EXPECT_STREQ(findEntity(d, _Entity::Parameter, n.c_str())->text.c_str(), "p");
+  }
+}
+
 TEST(DocTypeTest, CopyIsDeepAndKeepsOrder) {
   auto d = std::make_unique<_DocTypeCache>("orig");
   d->directory = "base/";
