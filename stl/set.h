@@ -15,7 +15,7 @@ class _set : public _vector<T> {
  public:
   _set() = default;
   // Deep copy: every element copied, then sorted in the set's order again.
-  _set(const _set& other) { copyFrom(other); }
+  _set(const _set& other) : _vector<T>() { copyFrom(other); }
   _set& operator=(const _set& other) {
     if (this != &other) {
       this->clear();
@@ -36,7 +36,9 @@ class _set : public _vector<T> {
     int32_t mid = narrow(*x, this->items(), n);
     T* at = (*this)[mid];
     if (setEqual(*x, *at)) return false;
-    this->insertAt(goesAfter(*x, *at) ? mid + 1 : mid, std::move(x));
+    // Decide the place before the argument list moves x out.
+    int32_t index = goesAfter(*x, *at) ? mid + 1 : mid;
+    this->insertAt(index, std::move(x));
     return true;
   }
   bool insert(std::unique_ptr<T>&& x) { return insert(x); }

@@ -1,0 +1,49 @@
+// Content models held as text ("(HEAD,(P|LIST)*)") and interpreted directly:
+// a greedy matcher over concatenated generic identifiers, and the questions
+// element validation asks of a model.
+//
+// Every operation reads only inside the model text it is given, whatever that
+// text holds (unbalanced parentheses, stray connectors). Groups nested deeper
+// than parse::MaxModelDepth stop the walk: the operation fails (0, false or
+// nothing appended) and sets *tooDeep to true when tooDeep is given. The flag
+// is never cleared, so one flag may collect several calls; a caller that sees
+// it set should stop with a Fatal message rather than trust the answer.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "doctype/doctype.h"
+#include "parse/storage.h"
+#include "stl/string.h"
+#include "stl/vector.h"
+
+class SGMLrules;
+
+// The number of characters of input, from its start, that model accepts
+// (0 to the input's length). Greedy and never backtracking: an or-group takes
+// its longest alternative, an and-group takes its members in any order and
+// any number of times, and a prefix of what the model requires is accepted.
+// Names match by bytes (case matters), with nothing asked of what follows.
+[[nodiscard]] int32_t matchModel(std::string_view model, std::string_view input, bool* tooDeep = nullptr);
+
+// Appends to out the names model requires, in the order they are found (a
+// nested group's names before those of the group around it). Returns false
+// for a level it cannot use: an or-group (which requires nothing at that
+// level), unbalanced parentheses, or nesting past the limit. Names may
+// include "#PCDATA".
+bool requiredNames(std::string_view model, stl::_vector<stl::String>& out, bool* tooDeep = nullptr);
+
+// Whether the element whose "[14] start-tag" node is startTag may follow the
+// start tags collected under content, by model. False when startTag has no
+// generic identifier specification.
+[[nodiscard]] bool childAllowed(const SGMLrules& rules, const _DocTypeCache& doctype, std::string_view model,
+                                ParseNode* startTag, ParseNode* content, bool* tooDeep = nullptr);
+
+// True when the first required element missing from content is declared in
+// doctype with an omissible start tag; outName then holds its name. False
+// otherwise, with outName holding the first missing required name when there
+// is one (left untouched when nothing is missing).
+[[nodiscard]] bool firstMissingRequired(const SGMLrules& rules, const _DocTypeCache& doctype, std::string_view model,
+                                        ParseNode* startTag, ParseNode* content, stl::String& outName,
+                                        bool* tooDeep = nullptr);

@@ -1,0 +1,11 @@
+// The clean-up every parse tree gets before it is read: terminals and
+// literals become single nodes holding their whole text, and runs of data
+// characters one node each.
+#pragma once
+
+#include "parse/rule.h"
+
+class SGMLrules;
+
+// Compacts the tree under root in place.
+void compactTree(const SGMLrules& rules, ParseNode* root);

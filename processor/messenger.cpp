@@ -1,0 +1,85 @@
+#include "processor/messenger.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "stl/convert.h"
+#include "stl/tree.h"
+
+DedOzozPM::DedOzozPM(const stl::_string<char>& text, const _Stream* stream, const char* name, MessageSink* sink,
+                     bool dropDuplicates)
+    : length_(0), name_(name ? name : ""), sink_(sink), stream_(stream), dropDuplicates_(dropDuplicates) {
+  const char* p = text.c_str();
+  const int32_t n = text.length();
+  while (length_ < n && p[length_] != '\0') ++length_;
+  // A line feed ends a line, and so does a carriage return not followed by
+  // one: CR LF is one break, its CR the last character of the line it ends.
+  lineStarts_.push_back(0);
+  for (int32_t i = 0; i < length_; ++i) {
+    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 >= length_ || p[i + 1] != '\n'))) lineStarts_.push_back(i + 1);
+  }
+}
+
+DedOzozPM::Position DedOzozPM::positionOf(int32_t offset) const {
+  offset = std::clamp(offset, 0, length_);
+  auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+  const int32_t line = int32_t(after - lineStarts_.begin()) - 1;
+  return {line, offset - lineStarts_[size_t(line)]};
+}
+
+void DedOzozPM::report(const ParseRule* rule, ParseSession& session, ParseNode* parent) {
+  if (stopped_) return;
+  if (parent && parent->data()) parent->data()->position = session.position;
+  deliver(parse::SeverityError, parent, "Expecting " + *rule->name(), true);
+}
+
+void DedOzozPM::message(uint32_t severity, ParseNode* node, const stl::_string<char>& text) {
+  deliver(severity, node, text, false);
+}
+
+bool DedOzozPM::alreadyDelivered(uint32_t severity, const stl::_string<char>& text, const Position* at) {
+  if (!dropDuplicates_) return false;
+  auto key = std::make_tuple(severity, at ? at->line : -1, at ? at->column : -1, std::string(text.view()));
+  return !delivered_.insert(std::move(key)).second;
+}
+
+void DedOzozPM::deliver(uint32_t severity, ParseNode* node, const stl::_string<char>& text, bool blankLineFirst) {
+  if (stopped_) return;
+  Position at{0, 0};
+  const bool positioned = length_ > 0;
+  if (positioned) {
+    int32_t offset = length_;
+    if (node) {
+      offset = -1;
+      stl::_treewalk<_Storage> walk(node, stl::StopAtParent | stl::StopAtNextSibling);
+      for (ParseNode* n = walk.current(); n; n = walk.advance()) {
+        if (n->data() && n->data()->position != -1) {
+          offset = n->data()->position;
+          break;
+        }
+      }
+    }
+    // Positions count the text that entity references inserted; the host
+    // knows only the document it gave.
+    if (offset != -1) at = positionOf(stream_ ? stream_->originalOffset(offset) : offset);
+  }
+  if (alreadyDelivered(severity, text, positioned ? &at : nullptr)) return;
+
+  if (sink_) {
+    stl::_string<wchar_t> wide;
+    stl::Convert(text, wide);
+    if (positioned)
+      sink_->postAt(severity, wide, 0, at.line, at.column, 0);
+    else
+      sink_->post(severity, wide, 0);
+  } else {
+    // One write per message, so that messages of analyses running in other
+    // threads never cut into it.
+    std::string out;
+    if (blankLineFirst) out += '\n';
+    out.append(text.c_str(), size_t(text.length()));
+    out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  if (severity == parse::Fatal) stopped_ = true;
+}

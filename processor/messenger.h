@@ -1,0 +1,66 @@
+// The parse messenger of an analysis: turns failures of the parse and the
+// findings of handlers and validation into messages for the host's sink,
+// positioned by line and column in the document as the host gave it.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "host/message_sink.h"
+#include "parse/rule.h"
+#include "stl/string.h"
+
+class DedOzozPM final : public ParseMessenger {
+ public:
+  // text is the document as the host gave it; only its line structure is
+  // taken, here, so the messenger holds nothing of it afterwards. stream
+  // (may be null) is the parse input whose insertions node positions count;
+  // it must outlive the messenger. sink may be null: messages then go to the
+  // standard output. With dropDuplicates, a message equal in severity, text,
+  // line and column to one already delivered is dropped: a parse that
+  // retries a branch meets the same failure again.
+  DedOzozPM(const stl::_string<char>& text, const _Stream* stream, const char* name, MessageSink* sink,
+            bool dropDuplicates);
+  DedOzozPM(const DedOzozPM&) = delete;
+  DedOzozPM& operator=(const DedOzozPM&) = delete;
+
+  // "Expecting " and the rule's name, at the session's current position,
+  // which is stamped on parent.
+  void report(const ParseRule* rule, ParseSession& session, ParseNode* parent) override;
+  // Sends text with severity, positioned at the first node of node's
+  // subtree that has a position (line 0, column 0 when none has), or at the
+  // end of the document when node is null. Nothing is sent once a Fatal
+  // message was.
+  void message(uint32_t severity, ParseNode* node, const stl::_string<char>& text) override;
+
+  // True once a Fatal message was delivered.
+  bool stopped() const { return stopped_; }
+  const stl::_string<char>& name() const { return name_; }
+
+  // 0-based line and column of a byte offset of the document as given; an
+  // offset outside it is clamped to it.
+  struct Position {
+    int32_t line;
+    int32_t column;
+  };
+  Position positionOf(int32_t offset) const;
+
+ private:
+  void deliver(uint32_t severity, ParseNode* node, const stl::_string<char>& text, bool blankLineFirst);
+  bool alreadyDelivered(uint32_t severity, const stl::_string<char>& text, const Position* at);
+
+  // Where positions are counted up to: the end of the text, or its first NUL
+  // byte, where the parse stops. 0: positions cannot be given.
+  int32_t length_;
+  bool stopped_ = false;
+  stl::_string<char> name_;
+  MessageSink* sink_;
+  const _Stream* stream_;
+  bool dropDuplicates_;
+  // Offsets at which lines start, the first being 0, ascending.
+  std::vector<int32_t> lineStarts_;
+  std::set<std::tuple<uint32_t, int32_t, int32_t, std::string>> delivered_;
+};

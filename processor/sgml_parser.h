@@ -1,0 +1,40 @@
+// The processor: what the host keeps for the life of the plug-in. It owns
+// the grammar, built by the first analysis that needs it, and the cache of
+// document type definitions loaded so far.
+#pragma once
+
+#include <memory>
+
+#include "doctype/doctype.h"
+#include "host/message_sink.h"
+#include "host/processor.h"
+#include "stl/set.h"
+#include "stl/string.h"
+
+class SGMLrules;
+
+class SGMLparser final : public DedOzoz::Processor {
+ public:
+  // baseDirectory ends with its separator: "sgml/" is appended as it is.
+  explicit SGMLparser(const stl::_string<wchar_t>& baseDirectory);
+  // The grammar goes first, then the cache, then the directory.
+  ~SGMLparser() override;
+  SGMLparser(const SGMLparser&) = delete;
+  SGMLparser& operator=(const SGMLparser&) = delete;
+
+  // True for "text/sgml", "text/x-sgml" and "x-analyzer/sgml", compared
+  // whole and with case: those are the types this processor is registered for.
+  bool acceptsType(const stl::_string<wchar_t>& type) noexcept override;
+  // A new SGMLanalyzer holding its own reference on resource; null when out
+  // of memory.
+  DedOzoz::Analyzer* createAnalyzer(const DedOzoz::RawResource& resource) noexcept override;
+
+  // Analyses one document, reporting to sink (may be null). True when the
+  // analysis ran to its end, whatever it found; false when it stopped early
+  // after a Fatal message.
+  [[nodiscard]] bool analyzeDocument(const stl::_string<char>& text, MessageSink* sink);
+
+  std::unique_ptr<SGMLrules> rules;  // null until the first analysis needs it
+  stl::_string<char> directory;      // the base directory followed by "sgml/"
+  stl::_set<_DocTypeCache> cache;
+};

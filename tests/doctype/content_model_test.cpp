@@ -1,0 +1,336 @@
+#include "doctype/content_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grammar/sgml_rules.h"
+#include "parse/limits.h"
+
+namespace {
+
+// A copy of text in a buffer of exactly its size, with no terminating NUL:
+// under AddressSanitizer any read past the text is caught.
+class ExactText {
+ public:
+  explicit ExactText(const std::string& s) : size_(s.size()), data_(new char[s.size() ? s.size() : 1]) {
+    if (!s.empty()) std::memcpy(data_.get(), s.data(), s.size());
+  }
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  size_t size_;
+  std::unique_ptr<char[]> data_;
+};
+
+int32_t match(const std::string& model, const std::string& input, bool* deep = nullptr) {
+  ExactText m(model), in(input);
+  return matchModel(m.view(), in.view(), deep);
+}
+
+struct MatchCase {
+  const char* model;
+  const char* input;
+  int32_t accepted;
+};
+
+TEST(ContentModelTest, MatchesGreedilyWithoutBacktracking) {
+  const MatchCase cases[] = {
+      {"(A,B)", "AB", 2},
+      {"(A,B)", "A", 1},  // a prefix of what the model requires
+      {"(A,B)", "B", 0},
+      {"(A|AB)", "AB", 2},  // the longest alternative
+      {"(AB|A)", "AB", 2},
+      {"(A&B)", "BAA", 3},  // and-group members repeat freely
+      {"(#PCDATA|EM)*", "EMEM", 4},
+      {"(#PCDATA)", "EM", 0},
+      {"(A*,B)", "AAAB", 4},
+      {"(A+)", "B", 0},
+      {"(A+)", "AAB", 2},
+      {"(AB)", "AB", 2},  // names run together: children A then B
+      {"(A,B?,C)", "AC", 2},
+      {"(A,B?,C)", "ABC", 3},
+      {"(A,(B|C)*,D)", "ACBCD", 5},
+      {"(A,(B,C)+)", "ABCBC", 5},
+      {"(A,(B,C)+)", "A", 1},
+      {"(A,B)", "", 0},
+      {"(A|B)", "C", 0},
+      {"((A|B),C)", "BC", 2},
+      // No backtracking: A* takes every A, so the A that follows is refused.
+      {"(A*,A)", "AA", 2},
+      {"(A*,A,B)", "AAB", 2},
+      // A name matches by its bytes, whatever follows.
+      {"(A,B)", "AXB", 1},
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " against " + c.input);
+    bool deep = false;
+    EXPECT_EQ(match(c.model, c.input, &deep), c.accepted);
+    EXPECT_FALSE(deep);
+  }
+}
+
+TEST(ContentModelTest, AndGroupsEndAndReachEveryMember) {
+  const MatchCase cases[] = {
+      {"(A?&B)", "B", 1},
+      {"(A&B?&C?)", "AC", 2},
+      {"(A&B?&C?)", "CA", 2},
+      {"(A&B?&C?)", "CBA", 3},
+      {"(A?&B?&C)", "C", 1},
+      {"(A*&B)", "BAAB", 4},
+      {"(TITLE&ISINDEX?&BASE?)", "TITLEBASE", 9},
+      {"(TITLE&ISINDEX?&BASE?)", "BASEISINDEXTITLE", 16},
+      {"(A&B)", "AC", 1},
+      {"(A&B)", "", 0},
+      {"(A?&B?)", "C", 0},
+      {"(X,(A?&B),Y)", "XBY", 3},
+      // "|" sets pos back and "&" restarts: mixed in one group, the walk
+      // still ends, at the longest pass seen.
+      {"(A|B&C)", "CAB", 2},
+      {"(A|B&C)", "BBBB", 4},
+      {"(A?|B?&C?)", "CCD", 1},
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " against " + c.input);
+    EXPECT_EQ(match(c.model, c.input), c.accepted);
+  }
+}
+
+TEST(ContentModelTest, GroupsThatCanMatchNothingDoNotFail) {
+  const MatchCase cases[] = {
+      {"(A,(B?,C?),D)", "AD", 2},
+      {"(A,(B?,C?),D)", "ACD", 3},
+      {"(A,(B?|C),D)", "AD", 2},
+      {"(A,(B*)+,D)", "AD", 2},
+      {"(A,((B?))+,D)", "AD", 2},
+      {"(A,(#PCDATA),D)", "AD", 2},
+      // The inclusion rewrite puts "(X)*" around every token.
+      {"(((X)*,(T,(X)*)),((X)*,(H?,(X)*)),((X)*,(C?,(X)*)))", "TC", 2},
+      {"(((X)*,(T,(X)*)),((X)*,(H?,(X)*)),((X)*,(C?,(X)*)))", "TXHXC", 5},
+      // Groups that cannot match nothing still fail.
+      {"(A,(B,C?),D)", "AD", 1},
+      {"(A,(B|C),D)", "AD", 1},
+      {"(A,(B?,C)+,D)", "AD", 1},
+      {"(A,(B?&C),D)", "AD", 1},
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " against " + c.input);
+    EXPECT_EQ(match(c.model, c.input), c.accepted);
+  }
+}
+
+TEST(ContentModelTest, HostileModelTextsStayInsideTheText) {
+  const char* models[] = {
+      "",       "(",       ")",        "((",      "))",     "(A",      "A)",       "(A,",     "(A|",
+      "(A&",    "(,)",     "(|)",      "(&)",     "()",     "()*",     "()+",      "(*)",     "(+)",
+      "*",      "+",       "?",        "A*",      "(A)(B)", "A(B)",    ")A(",      "(A))B)",  "((A)",
+      "(A&&B)", "(A||B)",  "(A,,B)",   "(A?\?)",   "&",      "|A",      "&A&",      "(A|&B)*", "(&A)+",
+      "(((",    ")))(((", "(A*)+*",   "(()*)*", "((&)*)+", "(A,(B",  "(#PCDATA", "(A&B)*(", "(A|B",
+  };
+  const char* inputs[] = {"", "A", "AB", "BA", "AAAA", "ABABX"};
+  for (const char* model : models) {
+    for (const char* input : inputs) {
+      SCOPED_TRACE(std::string(model) + " against " + input);
+      int32_t n = match(model, input);
+      EXPECT_GE(n, 0);
+      EXPECT_LE(n, int32_t(std::string(input).size()));
+      stl::_vector<stl::String> out;
+      ExactText m(model);
+      (void)requiredNames(m.view(), out);
+    }
+  }
+  // Unbalanced text that still holds a usable prefix is read as far as it goes.
+  EXPECT_EQ(match("(A,B", "AB"), 2);
+  EXPECT_EQ(match("(A,B))", "AB"), 2);
+}
+
+TEST(ContentModelTest, NestingPastTheLimitFailsCleanly) {
+  auto nested = [](int32_t depth, const std::string& indicator) {
+    std::string s;
+    for (int32_t i = 0; i < depth; ++i) s += "(";
+    s += "A";
+    for (int32_t i = 0; i < depth; ++i) s += ")" + indicator;
+    return s;
+  };
+  for (const char* indicator : {"", "*", "+", "?"}) {
+    SCOPED_TRACE(indicator);
+    bool deep = false;
+    EXPECT_EQ(match(nested(parse::MaxModelDepth, indicator), "A", &deep), 1);
+    EXPECT_FALSE(deep);
+
+    deep = false;
+    EXPECT_EQ(match(nested(10000, indicator), "A", &deep), 0);
+    EXPECT_TRUE(deep);
+
+  }
+  // An optional group requires nothing and is not walked into.
+  for (const char* indicator : {"", "+"}) {
+    SCOPED_TRACE(indicator);
+    bool deep = false;
+    stl::_vector<stl::String> out;
+    ExactText m(nested(10000, indicator));
+    EXPECT_FALSE(requiredNames(m.view(), out, &deep));
+    EXPECT_TRUE(deep);
+    EXPECT_EQ(out.count(), 0);
+  }
+  // Only openings, and deep groups that can match nothing.
+  bool deep = false;
+  EXPECT_EQ(match(std::string(10000, '('), "A", &deep), 0);
+  EXPECT_TRUE(deep);
+  deep = false;
+  EXPECT_EQ(match("(X," + nested(10000, "?") + ",Y)", "XY", &deep), 0);
+  EXPECT_TRUE(deep);
+  // Deep nesting with repetition at every level, within the limit, still ends.
+  deep = false;
+  EXPECT_EQ(match(nested(parse::MaxModelDepth, "*"), "AAAB", &deep), 3);
+  EXPECT_FALSE(deep);
+}
+
+std::vector<std::string> required(const char* model, bool* result = nullptr) {
+  stl::_vector<stl::String> out;
+  bool ok = requiredNames(model, out);
+  if (result) *result = ok;
+  std::vector<std::string> names;
+  for (stl::String* s : out) names.emplace_back(s->c_str());
+  return names;
+}
+
+TEST(ContentModelTest, RequiredNamesInTheOrderFound) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* model;
+    Names names;
+  } cases[] = {
+      {"(A,B?,C+,D*)", {"A", "C"}},
+      {"(A|B)", {}},
+      {"((A,B),C)", {"A", "B", "C"}},
+      {"(A,(B,C),D)", {"B", "C", "A", "D"}},
+      {"(A,(B|C),D)", {"A", "D"}},
+      {"(A,(B,C)?,D)", {"A", "D"}},
+      {"(A,(B,C)+,D)", {"B", "C", "A", "D"}},
+      {"(A&B&C?)", {"A", "B"}},
+      {"(#PCDATA)", {"#PCDATA"}},
+      {"(HEAD,BODY)", {"HEAD", "BODY"}},
+      {"(A,,B)", {"A", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    EXPECT_EQ(required(c.model), c.names);
+  }
+  bool ok = true;
+  EXPECT_EQ(required("(A,(B", &ok), Names{});
+  EXPECT_FALSE(ok);
+}
+
+// Start tags as validation leaves them under an element's start tag.
+class ContentTreeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { rules_ = new SGMLrules(); }
+  static void TearDownTestSuite() {
+    delete rules_;
+    rules_ = nullptr;
+  }
+
+  ParseNode* node(const ParseRule* rule, const char* text = "") {
+    auto s = std::make_unique<_Storage>();
+    s->rule = rule;
+    s->text = text;
+    return new ParseNode(std::move(s));
+  }
+  // A "[14] start-tag" holding "[29]" > "[30]" > "[55]" with the name.
+  ParseNode* startTag(const char* name) {
+    ParseNode* tag = node(rules_->startTag.get());
+    ParseNode* gis = node(rules_->genericIdentifierSpecification.get());
+    ParseNode* gi = node(rules_->genericIdentifier.get());
+    gi->appendChild(node(rules_->name.get(), name));
+    gis->appendChild(gi);
+    tag->appendChild(node(rules_->documentTypeSpecification.get()));
+    tag->appendChild(gis);
+    tag->appendChild(node(rules_->attributeSpecificationList.get()));
+    return tag;
+  }
+  // An element's start tag whose content holds start tags of these names,
+  // with a data node between each.
+  std::unique_ptr<ParseNode> content(std::initializer_list<const char*> names) {
+    std::unique_ptr<ParseNode> parent(startTag("PARENT"));
+    for (const char* n : names) {
+      parent->appendChild(startTag(n));
+      parent->appendChild(node(rules_->name.get(), "data"));
+    }
+    return parent;
+  }
+  void declare(const char* name, bool startTagOmissible) {
+    auto e = std::make_unique<_Element>();
+    e->name = name;
+    e->startTagOmissible = startTagOmissible;
+    ASSERT_TRUE(doctype_.elements.insert(e));
+  }
+
+  static SGMLrules* rules_;
+  _DocTypeCache doctype_{"t"};
+};
+SGMLrules* ContentTreeTest::rules_ = nullptr;
+
+TEST_F(ContentTreeTest, ChildAllowedReadsTheStartTagsCollectedSoFar) {
+  struct Case {
+    std::initializer_list<const char*> children;
+    const char* child;
+    bool allowed;
+  } cases[] = {
+      {{}, "head", true},  // generic identifiers are upper-cased before matching
+      {{"HEAD"}, "BODY", true},
+      {{"head"}, "Body", true},
+      {{}, "BODY", false},
+      {{"HEAD", "BODY"}, "BODY", false},
+      {{"HEAD"}, "HEAD", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.child);
+    auto parent = content(c.children);
+    std::unique_ptr<ParseNode> tag(startTag(c.child));
+    EXPECT_EQ(childAllowed(*rules_, doctype_, "(HEAD,BODY)", tag.get(), parent.get()), c.allowed);
+  }
+  // A tag without a generic identifier specification is never allowed.
+  auto parent = content({});
+  std::unique_ptr<ParseNode> empty(node(rules_->startTag.get()));
+  EXPECT_FALSE(childAllowed(*rules_, doctype_, "(A*)", empty.get(), parent.get()));
+  // Past the nesting limit: refused, and the caller learns why.
+  bool deep = false;
+  std::unique_ptr<ParseNode> a(startTag("A"));
+  EXPECT_FALSE(childAllowed(*rules_, doctype_, std::string(5000, '(') + "A" + std::string(5000, ')'), a.get(),
+                            parent.get(), &deep));
+  EXPECT_TRUE(deep);
+}
+
+TEST_F(ContentTreeTest, FirstMissingRequiredTellsWhetherItsStartTagMayBeOmitted) {
+  declare("HEAD", true);
+  declare("BODY", true);
+  declare("TITLE", false);
+  stl::String name;
+  std::unique_ptr<ParseNode> p(startTag("P"));
+
+  auto withHead = content({"head"});
+  EXPECT_TRUE(firstMissingRequired(*rules_, doctype_, "(HEAD,BODY)", p.get(), withHead.get(), name));
+  EXPECT_STREQ(name.c_str(), "BODY");
+
+  auto none = content({});
+  EXPECT_TRUE(firstMissingRequired(*rules_, doctype_, "(HEAD,BODY)", p.get(), none.get(), name));
+  EXPECT_STREQ(name.c_str(), "HEAD");
+
+  EXPECT_FALSE(firstMissingRequired(*rules_, doctype_, "(#PCDATA,TITLE,BODY)", p.get(), none.get(), name));
+  EXPECT_STREQ(name.c_str(), "TITLE");  // missing, but not omissible
+
+  EXPECT_FALSE(firstMissingRequired(*rules_, doctype_, "(HEAD,UNDECLARED)", p.get(), withHead.get(), name));
+  EXPECT_STREQ(name.c_str(), "UNDECLARED");
+
+  name = "untouched";
+  auto both = content({"HEAD", "BODY"});
+  EXPECT_FALSE(firstMissingRequired(*rules_, doctype_, "(HEAD,BODY)", p.get(), both.get(), name));
+  EXPECT_FALSE(firstMissingRequired(*rules_, doctype_, "(HEAD|BODY)", p.get(), none.get(), name));
+  EXPECT_STREQ(name.c_str(), "untouched");
+}
+
+}  // namespace
