@@ -239,9 +239,9 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
   _Element element(*base);
   ParseNode* instance = parse::findFirst(&root, rules->element.get());
   ParseNode* start = instance ? instance->firstChild() : nullptr;
-  ValidationResult outcome;
-  ParseNode* rest = validateElement(*rules, working, element, start, start, &second, true, false, &outcome);
-  if (outcome.tooDeep) return false;
+  bool tooDeep = false;
+  ParseNode* rest = validateElement(*rules, working, element, start, start, &second, true, false, &tooDeep);
+  if (tooDeep) return false;
 
   if (rest && sink) {
     stl::_string<char> collected;
