@@ -1,5 +1,7 @@
 // An ordered tree: each node owns its data, its children and (as the head of
-// a chain) its following siblings; a parent knows only its first child.
+// a chain) its following siblings. A parent links to its first child, and
+// also keeps its last child so that appending stays constant-time however
+// many children a parse tree node collects.
 #pragma once
 
 #include <cassert>
@@ -36,24 +38,19 @@ class _treenode {
   _treenode* nextSibling() const { return next_; }
   _treenode* previousSibling() const { return prev_; }
 
-  _treenode* lastChild() const {
-    _treenode* c = child_;
-    if (!c) return nullptr;
-    while (c->next_) c = c->next_;
-    return c;
-  }
+  _treenode* lastChild() const { return last_; }
 
   // Appends a detached node as the last child.
   void appendChild(_treenode* node) {
     assert(!node->parent_ && !node->prev_ && !node->next_ && "unlink before insert");
     node->parent_ = this;
     if (!child_) {
-      child_ = node;
+      child_ = last_ = node;
       return;
     }
-    _treenode* last = lastChild();
-    last->next_ = node;
-    node->prev_ = last;
+    last_->next_ = node;
+    node->prev_ = last_;
+    last_ = node;
   }
 
   // Inserts a detached node just before this one.
@@ -75,7 +72,10 @@ class _treenode {
     node->parent_ = parent_;
     node->prev_ = this;
     node->next_ = next_;
-    if (next_) next_->prev_ = node;
+    if (next_)
+      next_->prev_ = node;
+    else if (parent_)
+      parent_->last_ = node;
     next_ = node;
   }
 
@@ -84,20 +84,24 @@ class _treenode {
   void splice(_treenode* head) {
     if (!head) return;
     assert(!head->parent_ && !head->prev_ && "splice a detached chain");
-    for (_treenode* n = head; n; n = n->next_) n->parent_ = this;
+    _treenode* tail = head;
+    for (_treenode* n = head; n; n = n->next_) {
+      n->parent_ = this;
+      tail = n;
+    }
     if (!child_) {
       child_ = head;
-      return;
+    } else {
+      last_->next_ = head;
+      head->prev_ = last_;
     }
-    _treenode* last = lastChild();
-    last->next_ = head;
-    head->prev_ = last;
+    last_ = tail;
   }
 
   // Detaches all children as one chain and returns its head.
   _treenode* takeChildren() {
     _treenode* head = child_;
-    child_ = nullptr;
+    child_ = last_ = nullptr;
     for (_treenode* n = head; n; n = n->next_) n->parent_ = nullptr;
     return head;
   }
@@ -108,7 +112,10 @@ class _treenode {
       prev_->next_ = next_;
     else if (parent_ && parent_->child_ == this)
       parent_->child_ = next_;
-    if (next_) next_->prev_ = prev_;
+    if (next_)
+      next_->prev_ = prev_;
+    else if (parent_ && parent_->last_ == this)
+      parent_->last_ = prev_;
     parent_ = prev_ = next_ = nullptr;
   }
 
@@ -118,6 +125,7 @@ class _treenode {
       prev_->next_ = nullptr;
     else if (parent_ && parent_->child_ == this)
       parent_->child_ = nullptr;
+    if (parent_) parent_->last_ = prev_;
     prev_ = nullptr;
     for (_treenode* n = this; n; n = n->next_) n->parent_ = nullptr;
   }
@@ -151,6 +159,7 @@ class _treenode {
   T* data_ = nullptr;
   _treenode* parent_ = nullptr;
   _treenode* child_ = nullptr;
+  _treenode* last_ = nullptr;  // the last child; null exactly when child_ is
   _treenode* prev_ = nullptr;
   _treenode* next_ = nullptr;
 };
