@@ -30,9 +30,9 @@ void make(std::unique_ptr<K>& member, const char* name, const char* pattern = ""
 // until `def` materialises it.
 struct Expr {
   int32_t code = parse::RuleReference;
-  ParseRule* rule = nullptr;       // a reference to a named rule
-  const char* literal = nullptr;   // a literal, created by `def`
-  std::vector<Expr> items;         // operands of an operator
+  ParseRule* rule = nullptr;      // a reference to a named rule
+  const char* literal = nullptr;  // a literal, created by `def`
+  std::vector<Expr> items;        // operands of an operator
 
   Expr(int32_t c, std::initializer_list<Expr> operands) : code(c), items(operands) {}
   Expr(ParseRule* r, const char* text) : rule(r), literal(text) {}

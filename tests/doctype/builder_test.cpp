@@ -259,6 +259,7 @@ TEST_F(BuilderTest, RealisticSubset) {
 <!ENTITY % text "#PCDATA|em|code" -- phrase level -->
 <!ENTITY % block "p|list">
 <!ENTITY copy SDATA "[copy  ]">
+<!ENTITY % version "1.0">
 <!ELEMENT memo - - (head, body) +(note)>
 <!ELEMENT head O O (to+ & from & date?)>
 <!ELEMENT (to|from|date) - O (%text;)*>
@@ -272,7 +273,7 @@ TEST_F(BuilderTest, RealisticSubset) {
 <!ATTLIST memo
           id       ID                #IMPLIED
           status   (draft|final)     draft
-          version  CDATA             #FIXED "1.0">
+          version  CDATA             #FIXED "%version;">
 <!ATTLIST list type (bullet|number) bullet>
 <!NOTATION png SYSTEM "png">
 <!SHORTREF memomap "&#RE;" nl>

@@ -34,9 +34,12 @@ TEST(InstanceRulesTest, TagForms) {
   checkTrees(
       grammar().element.get(),
       {
-          {"<a>", "[13] element{[14] start-tag{" STAGO "," DTS "," GI("a") ",[31] attribute specification list,>\">\"}," EE "}"},
+          {"<a>",
+           "[13] element{[14] start-tag{" STAGO "," DTS "," GI("a") ",[31] attribute specification list,>\">\"}," EE
+           "}"},
           {"</a >", "[13] element{[19] end-tag{</\"</\"," DTS "," GI("a") ",[5] s\" \",>\">\"}," EE "}"},
-          {"<>", "[13] element{[14] start-tag{[15] minimized start-tag{[16] empty start-tag{" STAGO ",>\">\"}}}," EE "}"},
+          {"<>",
+           "[13] element{[14] start-tag{[15] minimized start-tag{[16] empty start-tag{" STAGO ",>\">\"}}}," EE "}"},
           {"</>", "[13] element{[19] end-tag{[20] minimized end-tag{[21] empty end-tag{</\"</\",>\">\"}}}," EE "}"},
           // A start tag cut short by the next tag is unclosed.
           {"<a<b>",
@@ -60,11 +63,13 @@ TEST(InstanceRulesTest, TagForms) {
            "[32] attribute specification{[33] attribute value specification{[35] attribute value{"
            "[103] general entity name{[55] name\"z\"}}}}},[5] s\" \",>\">\"}," EE "}"},
           {"<a  >",
-           "[13] element{[14] start-tag{" STAGO "," DTS "," GI("a") ",[31] attribute specification list,[5] s\"  \",>\">\"}," EE
+           "[13] element{[14] start-tag{" STAGO "," DTS "," GI("a")
+           ",[31] attribute specification list,[5] s\"  \",>\">\"}," EE
            "}"},
           // A name group as document type specification.
           {"<(d)a>",
-           "[13] element{[14] start-tag{" STAGO ",[28] document type specification{[69] name group{\\(\"(\",[55] name\"d\",\\)\")\"}}," GI("a")
+           "[13] element{[14] start-tag{" STAGO
+           ",[28] document type specification{[69] name group{\\(\"(\",[55] name\"d\",\\)\")\"}}," GI("a")
            ",[31] attribute specification list,>\">\"}," EE "}"},
       });
 }
@@ -81,7 +86,8 @@ TEST(InstanceRulesTest, ContentForms) {
                  // "&#RE;" is a short reference, "&#32;" a character reference.
                  {"&#RE;&#32;",
                   "[13] element{[24] content{[27] other content{SHORTREF\"&#RE;\"}},[24] content{[27] other content{"
-                  "[62] character reference{&#\"&#\",[64] character number{[56] number\"32\"},[61] reference end{;\";\"}}}}," EE "}"},
+                  "[62] character reference{&#\"&#\",[64] character number{[56] number\"32\"},"
+                  "[61] reference end{;\";\"}}}}," EE "}"},
                  {"&ent;x",
                   "[13] element{[24] content{[27] other content{[59] general entity reference{&\"&\",[55] name\"ent\","
                   "[61] reference end{;\";\"}}}},[24] content{[^<&/]+\"x\"}," EE "}"},

@@ -55,7 +55,7 @@ std::string describeRun(const SGMLrules& g, ParseNode* element) {
     } else if (ParseNode* other = c->firstChild()) {
       if (other->data()->rule == g.otherContent.get()) other = other->firstChild();
       out += other->firstChild() || other->data()->text.empty() ? other->data()->rule->name()->c_str()
-                                                                 : other->data()->text.c_str();
+                                                                : other->data()->text.c_str();
     }
     out += "|";
   }
