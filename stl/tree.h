@@ -1,5 +1,5 @@
 // An ordered tree: each node owns its data, its children and (as the head of
-// a chain) its following siblings; a parent knows only its first child.
+// a chain) its following siblings; a parent knows its first and last child.
 #pragma once
 
 #include <cassert>
@@ -36,24 +36,21 @@ class _treenode {
   _treenode* nextSibling() const { return next_; }
   _treenode* previousSibling() const { return prev_; }
 
-  _treenode* lastChild() const {
-    _treenode* c = child_;
-    if (!c) return nullptr;
-    while (c->next_) c = c->next_;
-    return c;
-  }
+  // Kept, not searched: a document instance is one run of siblings that
+  // grows by appending, and a search per append made that quadratic.
+  _treenode* lastChild() const { return last_; }
 
   // Appends a detached node as the last child.
   void appendChild(_treenode* node) {
     assert(!node->parent_ && !node->prev_ && !node->next_ && "unlink before insert");
     node->parent_ = this;
     if (!child_) {
-      child_ = node;
+      child_ = last_ = node;
       return;
     }
-    _treenode* last = lastChild();
-    last->next_ = node;
-    node->prev_ = last;
+    last_->next_ = node;
+    node->prev_ = last_;
+    last_ = node;
   }
 
   // Inserts a detached node just before this one.
@@ -76,6 +73,7 @@ class _treenode {
     node->prev_ = this;
     node->next_ = next_;
     if (next_) next_->prev_ = node;
+    else if (parent_) parent_->last_ = node;
     next_ = node;
   }
 
@@ -84,20 +82,24 @@ class _treenode {
   void splice(_treenode* head) {
     if (!head) return;
     assert(!head->parent_ && !head->prev_ && "splice a detached chain");
-    for (_treenode* n = head; n; n = n->next_) n->parent_ = this;
+    _treenode* tail = head;
+    for (_treenode* n = head; n; n = n->next_) {
+      n->parent_ = this;
+      tail = n;
+    }
     if (!child_) {
       child_ = head;
-      return;
+    } else {
+      last_->next_ = head;
+      head->prev_ = last_;
     }
-    _treenode* last = lastChild();
-    last->next_ = head;
-    head->prev_ = last;
+    last_ = tail;
   }
 
   // Detaches all children as one chain and returns its head.
   _treenode* takeChildren() {
     _treenode* head = child_;
-    child_ = nullptr;
+    child_ = last_ = nullptr;
     for (_treenode* n = head; n; n = n->next_) n->parent_ = nullptr;
     return head;
   }
@@ -108,12 +110,16 @@ class _treenode {
       prev_->next_ = next_;
     else if (parent_ && parent_->child_ == this)
       parent_->child_ = next_;
-    if (next_) next_->prev_ = prev_;
+    if (next_)
+      next_->prev_ = prev_;
+    else if (parent_ && parent_->last_ == this)
+      parent_->last_ = prev_;
     parent_ = prev_ = next_ = nullptr;
   }
 
   // Detaches this node and everything after it as one chain.
   void cutChain() {
+    if (parent_) parent_->last_ = prev_;
     if (prev_)
       prev_->next_ = nullptr;
     else if (parent_ && parent_->child_ == this)
@@ -151,6 +157,7 @@ class _treenode {
   T* data_ = nullptr;
   _treenode* parent_ = nullptr;
   _treenode* child_ = nullptr;
+  _treenode* last_ = nullptr;  // last child
   _treenode* prev_ = nullptr;
   _treenode* next_ = nullptr;
 };
