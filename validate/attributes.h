@@ -18,12 +18,12 @@ struct _AttributeDefinition;
 // required attribute missing from an empty list is reported.
 // Returns false when the element has no attribute definition list (then
 // nothing is checked), true otherwise.
-bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
-                        ParseNode* first, ParseMessenger* messenger, ParseNode* tag = nullptr);
+[[nodiscard]] bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
+                                      ParseNode* first, ParseMessenger* messenger, ParseNode* tag = nullptr);
 
 // Whether value (quotes already removed) has the form the definition's
 // declared value requires. Every declared value but CDATA ignores separator
 // characters at both ends and then must match as a whole; an empty value
 // passes only CDATA.
-bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& definition,
-                         const stl::_string<char>& value);
+[[nodiscard]] bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& definition,
+                                       const stl::_string<char>& value);

@@ -31,6 +31,15 @@ ParseNode* newGenericIdentifierSpecification(const SGMLrules& rules, const char*
   return spec;
 }
 
+// Whether a message at node can be placed: some node of its subtree was
+// matched in the input. Synthesized tags never were.
+bool positioned(ParseNode* node) {
+  stl::_treewalk<_Storage> w(node, stl::StopAtParent | stl::StopAtNextSibling);
+  for (ParseNode* n = w.current(); n; n = w.advance())
+    if (n->data()->position >= 0) return true;
+  return false;
+}
+
 // Moves node from wherever it is to the end of content's children.
 void moveInto(ParseNode* node, ParseNode* content) {
   node->unlink();
@@ -94,7 +103,7 @@ class Walk {
   bool startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& content, bool& netEnabled);
   ParseNode* characterData(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag,
                            bool netEnabled);
-  Step startTag(const _Element& e, ParseNode* node, ParseNode* content, bool netEnabled);
+  Step startTag(const _Element& e, ParseNode* node, ParseNode* content, String& children, bool netEnabled);
   Step endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag, bool netEnabled);
   void closeElement(const _Element& e, ParseNode* endTag, ParseNode* content, bool expectStartTag);
   void endOfRun(const _Element& e, ParseNode* content);
@@ -175,7 +184,11 @@ ParseNode* Walk::characterData(const _Element& e, ParseNode* node, ParseNode* co
   return nullptr;
 }
 
-Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, bool netEnabled) {
+// children holds the generic identifiers of the start tags in content so
+// far, concatenated, as the content model matcher reads them. Kept as the
+// content grows instead of gathered from the tree for every tag: gathering
+// made an element with many children quadratic in tree walks.
+Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, String& children, bool netEnabled) {
   ParseNode* next = node->nextSibling();
   ParseNode* spec = genericIdentifierSpecification(node);
   if (!spec) {
@@ -197,9 +210,14 @@ Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, bool
   }
 
   // An element of ANY content takes every declared element as it comes.
+  // Otherwise the child is allowed when the model accepts the children so
+  // far followed by it, whole.
   bool modelTooDeep = false;
+  const int32_t before = children.length();
+  children.append(g);
   const bool allowed = e.declaredContent == DeclaredContent::Any ||
-                       childAllowed(r_, doctype_, e.contentModel.view(), node, content, &modelTooDeep);
+                       matchModel(e.contentModel.view(), children.view(), &modelTooDeep) == children.length();
+  if (!allowed) children.erase(before);
   if (modelTooDeep) return modelGivesUp(e, node);
   if (allowed) {
     moveInto(node, content);
@@ -217,6 +235,7 @@ Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, bool
       send(parse::Warning, node, "Optional start tag \"" + m->name + "\" missing, assuming start tag.");
       ParseNode* tag = makeStartTag(r_, m->name.c_str());
       content->appendChild(tag);
+      children.append(m->name);
       // The tag that did not fit is met again as the inferred element's content.
       return {Step::Descend, node, m, tag, false};
     }
@@ -290,8 +309,9 @@ Step Walk::modelGivesUp(const _Element& e, ParseNode* node) {
 
 void Walk::giveUp(ParseNode* node, ParseNode* content) {
   tooDeep = true;
-  // An inferred start tag has no position; the tag that led to it has.
-  ParseNode* at = content && content->data()->position >= 0 ? content : node;
+  // The start tag one level too deep, unless it was inferred: then the tag
+  // that led to it.
+  ParseNode* at = content && positioned(content) ? content : node;
   send(parse::Fatal, at, "Elements nested too deeply, unable to continue.");
 }
 
@@ -320,10 +340,11 @@ ParseNode* Walk::element(const _Element& e, ParseNode* node, ParseNode* content,
       break;
   }
 
+  String children;
   while (node) {
     Step step;
     if (isStartTag(node)) {
-      step = startTag(e, node, content, netEnabled);
+      step = startTag(e, node, content, children, netEnabled);
     } else if (isEndTag(node)) {
       step = endTag(e, node, content, expectStartTag, netEnabled);
     } else {

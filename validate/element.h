@@ -34,7 +34,7 @@ ParseNode* makeEndTag(const SGMLrules& rules, const char* name);
 // whose groups nest deeper than the matcher follows, end the walk with a
 // Fatal message; *tooDeep (when given) is then set, null is returned, and
 // the tree holds what was rebuilt so far, with the rest of the run left in
-// place.
-ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
-                           ParseNode* node, ParseNode* content, ParseMessenger* messenger, bool expectStartTag,
-                           bool netEnabled, bool* tooDeep = nullptr);
+// place. With content null nothing is done and null is returned.
+[[nodiscard]] ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
+                                         ParseNode* node, ParseNode* content, ParseMessenger* messenger,
+                                         bool expectStartTag, bool netEnabled, bool* tooDeep = nullptr);
