@@ -64,6 +64,9 @@ Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* transla
     delete c;
     return;
   }
+  // The compiler lets ^ and $ match at line breaks too; a terminal's $ must
+  // mean the end of the input only.
+  c->buffer.newline_anchor = 0;
   // The translate table is ours and static; regfree must not free it.
   compiled_ = c;
 }

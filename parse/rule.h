@@ -125,7 +125,7 @@ class _parserule {
       a = applicable(s);
       if (a == NotApplicable) {
         if (flags & ReportFailure) {
-          if (s.messenger) s.messenger->report(this, s, parent);
+          if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, parent);
           return Error;
         }
         return NoMatch;
@@ -177,9 +177,13 @@ class _parserule {
   }
 
  private:
+  // Stamps parent as a report does, so the message points where the nesting
+  // went too deep rather than at the start of the text.
   int32_t tooDeep(Session& s, Node* parent) {
-    if (s.messenger && !s.depthExceeded)
+    if (s.messenger && !s.depthExceeded) {
+      parent->data()->position = s.position;
       s.messenger->message(Fatal, parent, stl::_string<char>("Markup nested too deeply, unable to continue."));
+    }
     s.depthExceeded = true;
     return Error;
   }

@@ -63,16 +63,16 @@ class _string {
   explicit _string(int32_t capacity, int /*tag*/ = 0) { allocate(capacity < 1 ? 1 : capacity); }
   _string(const C* s, int32_t n = -1) : _string() { assign(s, n); }
   _string(const _string& other) : _string() { assign(other); }
+  // The source keeps a fresh empty block: a moved-from string stays usable
+  // (clear, c_str, append) like any other empty string.
   _string(_string&& other) noexcept : data_(other.data_), capacity_(other.capacity_), length_(other.length_) {
-    other.data_ = nullptr;
-    other.capacity_ = 0;
-    other.length_ = 0;
+    other.allocate(DefaultCapacity);
   }
   // Substring of `count` characters from `index` (count -1: to the end).
   _string(const _string& other, int32_t index, int32_t count) : _string() {
     if (index < 0) index = 0;
     if (index > other.length_) index = other.length_;
-    if (count < 0 || index + count > other.length_) count = other.length_ - index;
+    if (count < 0 || count > other.length_ - index) count = other.length_ - index;
     assign(other.data_ + index, count);
   }
   ~_string() { std::free(data_); }
@@ -81,12 +81,13 @@ class _string {
     if (this != &other) assign(other);
     return *this;
   }
+  // Swaps blocks and empties the source, which stays usable.
   _string& operator=(_string&& other) noexcept {
     if (this != &other) {
-      std::free(data_);
-      data_ = std::exchange(other.data_, nullptr);
-      capacity_ = std::exchange(other.capacity_, 0);
-      length_ = std::exchange(other.length_, 0);
+      std::swap(data_, other.data_);
+      std::swap(capacity_, other.capacity_);
+      std::swap(length_, other.length_);
+      other.clear();
     }
     return *this;
   }
@@ -135,7 +136,7 @@ class _string {
   // Removes count characters from index (count -1: to the end).
   _string& erase(int32_t index, int32_t count = -1) {
     if (index < 0 || index >= length_) return *this;
-    if (count < 0 || index + count > length_) count = length_ - index;
+    if (count < 0 || count > length_ - index) count = length_ - index;
     std::memmove(data_ + index, data_ + index + count, size_t(length_ - index - count) * sizeof(C));
     length_ -= count;
     data_[length_] = C(0);

@@ -1,5 +1,7 @@
 // An ordered tree: each node owns its data, its children and (as the head of
-// a chain) its following siblings; a parent knows its first and last child.
+// a chain) its following siblings. A parent links to its first child, and
+// also keeps its last child so that appending stays constant-time however
+// many children a parse tree node collects.
 #pragma once
 
 #include <cassert>
@@ -36,8 +38,6 @@ class _treenode {
   _treenode* nextSibling() const { return next_; }
   _treenode* previousSibling() const { return prev_; }
 
-  // Kept, not searched: a document instance is one run of siblings that
-  // grows by appending, and a search per append made that quadratic.
   _treenode* lastChild() const { return last_; }
 
   // Appends a detached node as the last child.
@@ -72,8 +72,10 @@ class _treenode {
     node->parent_ = parent_;
     node->prev_ = this;
     node->next_ = next_;
-    if (next_) next_->prev_ = node;
-    else if (parent_) parent_->last_ = node;
+    if (next_)
+      next_->prev_ = node;
+    else if (parent_)
+      parent_->last_ = node;
     next_ = node;
   }
 
@@ -119,11 +121,11 @@ class _treenode {
 
   // Detaches this node and everything after it as one chain.
   void cutChain() {
-    if (parent_) parent_->last_ = prev_;
     if (prev_)
       prev_->next_ = nullptr;
     else if (parent_ && parent_->child_ == this)
       parent_->child_ = nullptr;
+    if (parent_) parent_->last_ = prev_;
     prev_ = nullptr;
     for (_treenode* n = this; n; n = n->next_) n->parent_ = nullptr;
   }
@@ -157,7 +159,7 @@ class _treenode {
   T* data_ = nullptr;
   _treenode* parent_ = nullptr;
   _treenode* child_ = nullptr;
-  _treenode* last_ = nullptr;  // last child
+  _treenode* last_ = nullptr;  // the last child; null exactly when child_ is
   _treenode* prev_ = nullptr;
   _treenode* next_ = nullptr;
 };

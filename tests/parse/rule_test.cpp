@@ -1,0 +1,362 @@
+#include "parse/rule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parse/tree_queries.h"
+#include "tests/parse/engine_support.h"
+
+namespace {
+
+using namespace enginetest;
+
+constexpr uint32_t Quiet = parse::StopOnEmptyIteration;
+constexpr uint32_t Top = parse::TopLevelFlags;
+
+struct Row {
+  const char* what;
+  X expr;
+  const char* input;
+  uint32_t flags;
+  int32_t result;
+  int32_t position;
+  const char* tree;
+  const char* messages;
+};
+
+void check(ParseRule& start, const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.what) + " on \"" + row.input + "\"");
+    define(start, row.expr);
+    auto r = run(start, row.input, row.flags);
+    EXPECT_EQ(r->result, row.result);
+    EXPECT_EQ(r->session.position, row.position);
+    EXPECT_EQ(r->tree(), row.tree);
+    EXPECT_EQ(r->messages.joined(), row.messages);
+  }
+}
+
+class OperatorTest : public ::testing::Test {
+ protected:
+  Grammar g;
+  RegexRule& a = g.term("a", "a");
+  RegexRule& b = g.term("b", "b");
+  RegexRule& c = g.term("c", "c");
+  RegexRule& any = g.term("any", ".");
+  ParseRule& s = g.rule("S");
+};
+
+TEST_F(OperatorTest, SequenceAndChoice) {
+  check(s, {
+    {"sequence", Seq({Ref(a), Ref(b)}), "abc", Top, parse::Match, 2, "S{a\"a\",b\"b\"}", ""},
+    // A reported failure keeps the partial tree and leaves the position where it was found.
+    {"sequence, required", Seq({Ref(a), Ref(b)}), "ac", Top, parse::Error, 1, "S{a\"a\"}", "8 Expecting b @1"},
+    {"sequence, quiet", Seq({Ref(a), Ref(b)}), "ac", Quiet, parse::NoMatch, 0, "", ""},
+    {"choice takes the first that matches", Alt({Ref(a), Ref(b), Ref(any)}), "b", Top, parse::Match, 1,
+     "S{b\"b\"}", ""},
+    // The alternatives fail quietly; the rule holding the choice is named.
+    {"choice, none", Alt({Ref(a), Ref(b)}), "c", Top, parse::Error, 0, "", "8 Expecting S @0"},
+    // Ordered choice: the first alternative matched a prefix, so the second,
+    // which would have let the sequence go on, is never tried.
+    {"choice never retries", Seq({Alt({Ref(a), Seq({Ref(a), Ref(b)})}), Ref(c)}), "abc", Top, parse::Error, 1,
+     "S{a\"a\"}", "8 Expecting c @1"},
+    {"choice never retries, quiet", Seq({Alt({Ref(a), Seq({Ref(a), Ref(b)})}), Ref(c)}), "abc", Quiet,
+     parse::NoMatch, 0, "", ""},
+    {"an alternative that failed part-way leaves no nodes", Alt({Seq({Ref(a), Ref(c)}), Seq({Ref(a), Ref(b)})}),
+     "ab", Top, parse::Match, 2, "S{a\"a\",b\"b\"}", ""},
+  });
+}
+
+TEST_F(OperatorTest, Repetitions) {
+  check(s, {
+    {"star", Star(Ref(a)), "aaab", Top, parse::Match, 3, "S{a\"a\",a\"a\",a\"a\"}", ""},
+    {"star, none, required", Star(Ref(a)), "b", Top, parse::Match, 0, "S", ""},
+    {"star over a sequence restores the last partial try", Star(Seq({Ref(a), Ref(b)})), "ababa", Top,
+     parse::Match, 4, "S{a\"a\",b\"b\",a\"a\",b\"b\"}", ""},
+    // The operand matches the empty string: one empty iteration, then stop.
+    {"star over an empty match stops", Star(Opt(Ref(a))), "b", Top, parse::Match, 0, "S", ""},
+    {"star over empty matches after real ones", Star(Opt(Ref(a))), "aab", Top, parse::Match, 2,
+     "S{a\"a\",a\"a\"}", ""},
+    {"plus", Plus(Ref(a)), "aab", Top, parse::Match, 2, "S{a\"a\",a\"a\"}", ""},
+    {"plus, none, required: names the operand", Plus(Ref(a)), "b", Top, parse::Error, 0, "S",
+     "8 Expecting a @0"},
+    {"plus, none, inside optional", Seq({Opt(Plus(Ref(a))), Ref(b)}), "b", Top, parse::Match, 1, "S{b\"b\"}", ""},
+    {"plus, none, inside choice", Alt({Plus(Ref(a)), Ref(b)}), "b", Top, parse::Match, 1, "S{b\"b\"}", ""},
+    {"plus, later iterations are quiet", Seq({Plus(Ref(a)), Ref(b)}), "aab", Top, parse::Match, 3,
+     "S{a\"a\",a\"a\",b\"b\"}", ""},
+    {"optional, absent", Seq({Opt(Ref(a)), Ref(b)}), "b", Top, parse::Match, 1, "S{b\"b\"}", ""},
+    {"optional, present", Seq({Opt(Ref(a)), Ref(b)}), "ab", Top, parse::Match, 2, "S{a\"a\",b\"b\"}", ""},
+  });
+}
+
+TEST_F(OperatorTest, NotIsALookaheadOnlyWhereFailureIsNotRequired) {
+  check(s, {
+    // Quiet context: a lookahead that consumes nothing and leaves no nodes.
+    {"scan up to c", Star(Seq({Neg(Ref(c)), Ref(any)})), "abcd", Top, parse::Match, 2,
+     "S{any\"a\",any\"b\"}", ""},
+    {"matched operand leaves no node", Star(Seq({Neg(Ref(a)), Ref(any)})), "bac", Top, parse::Match, 1,
+     "S{any\"b\"}", ""},
+    {"not, quiet, operand absent", Seq({Neg(Ref(a)), Ref(b)}), "b", Quiet, parse::Match, 1, "S{b\"b\"}", ""},
+    {"not, quiet, operand present", Seq({Neg(Ref(a)), Ref(any)}), "a", Quiet, parse::NoMatch, 0, "", ""},
+    // Not passes ReportFailure on: a missing operand reports itself...
+    {"not, required, operand absent", Seq({Neg(Ref(a)), Ref(b)}), "b", Top, parse::Error, 0, "S",
+     "8 Expecting a @0"},
+    // ...and a present one makes Not fail, which is reported too.
+    {"not, required, operand present", Seq({Neg(Ref(a)), Ref(any)}), "a", Top, parse::Error, 1, "S",
+     "8 Expecting S @1"},
+  });
+}
+
+TEST_F(OperatorTest, AllOfAndSomeOf) {
+  CommittedRule& bad = g.add<CommittedRule>("bad", true, false);
+  define(bad, Ref(c));
+  check(s, {
+    // Each pass starts again from the first unmarked operand; nodes come in
+    // the order the operands matched.
+    {"all, any order", All({Ref(a), Ref(b), Ref(c)}), "cab", Quiet, parse::Match, 3,
+     "S{c\"c\",a\"a\",b\"b\"}", ""},
+    {"all, each once", All({Ref(a), Ref(b)}), "aab", Quiet, parse::NoMatch, 0, "", ""},
+    {"all, one missing", All({Ref(a), Ref(b)}), "a", Quiet, parse::NoMatch, 0, "", ""},
+    // The flags go to the operands unchanged: required, the first operand
+    // tried must be there.
+    {"all, required", All({Ref(a), Ref(b)}), "ba", Top, parse::Error, 0, "S", "8 Expecting a @0"},
+    {"all, an error ends it", All({Ref(a), Ref(bad)}), "ab", Quiet, parse::Error, 1, "S{a\"a\"}",
+     "8 Expecting bad @1"},
+    {"some, one of them", Some({Ref(a), Ref(b), Ref(c)}), "b", Quiet, parse::Match, 1, "S{b\"b\"}", ""},
+    {"some, in any order", Some({Ref(a), Ref(b), Ref(c)}), "cbx", Quiet, parse::Match, 2, "S{c\"c\",b\"b\"}",
+     ""},
+    {"some, none", Some({Ref(a), Ref(b)}), "x", Quiet, parse::Match, 0, "S", ""},
+    // An error does not end a pass; only the last operand of the final pass decides.
+    {"some, error then a quiet miss", Some({Ref(bad), Ref(a)}), "x", Quiet, parse::Match, 0, "S",
+     "8 Expecting bad @0"},
+    {"some, error last", Some({Ref(a), Ref(bad)}), "ax", Quiet, parse::Error, 1, "S{a\"a\"}",
+     "8 Expecting bad @1"},
+  });
+}
+
+TEST_F(OperatorTest, ExactlyAndBetween) {
+  check(s, {
+    {"exactly 2 of 3", Times(2, Ref(a)), "aaa", Quiet, parse::Match, 2, "S{a\"a\",a\"a\"}", ""},
+    {"exactly 2 of 1", Times(2, Ref(a)), "a", Quiet, parse::NoMatch, 0, "", ""},
+    {"exactly 0", Times(0, Ref(a)), "a", Quiet, parse::Match, 0, "S", ""},
+    {"exactly 2, required", Times(2, Ref(a)), "aa", Top, parse::Match, 2, "S{a\"a\",a\"a\"}", ""},
+    {"exactly 2 of 1, required", Times(2, Ref(a)), "ab", Top, parse::Error, 1, "S{a\"a\"}", "8 Expecting a @1"},
+    {"between 1 and 3, stops at max", Range(1, 3, Ref(a)), "aaaa", Quiet, parse::Match, 3,
+     "S{a\"a\",a\"a\",a\"a\"}", ""},
+    {"between 1 and 3 of 2", Range(1, 3, Ref(a)), "aab", Quiet, parse::Match, 2, "S{a\"a\",a\"a\"}", ""},
+    {"between 1 and 3 of 0", Range(1, 3, Ref(a)), "b", Quiet, parse::NoMatch, 0, "", ""},
+    {"between 2 and 3 of 1", Range(2, 3, Ref(a)), "ab", Quiet, parse::NoMatch, 0, "", ""},
+    // Flags unchanged: the attempt past the last present one is required.
+    {"between 1 and 3 of 2, required", Range(1, 3, Ref(a)), "aab", Top, parse::Error, 2,
+     "S{a\"a\",a\"a\"}", "8 Expecting a @2"},
+  });
+}
+
+TEST_F(OperatorTest, TransparentAndDiscardedRulesPlaceNodes) {
+  ParseRule& inner = g.rule("inner", Seq({Ref(b), Ref(b)}), true, true);
+  ParseRule& outer = g.rule("outer", Seq({Ref(a), Ref(inner)}), true, true);
+  ParseRule& kept = g.rule("kept", Seq({Ref(c)}));
+  ParseRule& hidden = g.rule("hidden", Seq({Ref(a), Ref(kept)}), false, false);
+  RegexRule& dropped = g.term("dropped", "-", false);
+  ParseRule& hiddenWrapper = g.rule("hiddenWrapper", Seq({Ref(inner)}), false, true);
+  check(s, {
+    // A transparent rule's children go under the parent, after what it holds.
+    {"transparent", Seq({Ref(c), Ref(inner), Ref(c)}), "cbbc", Top, parse::Match, 4,
+     "S{c\"c\",b\"b\",b\"b\",c\"c\"}", ""},
+    {"transparent inside transparent", Seq({Ref(c), Ref(outer)}), "cabb", Top, parse::Match, 4,
+     "S{c\"c\",a\"a\",b\"b\",b\"b\"}", ""},
+    // A discarded rule leaves nothing, also of the kept rules inside it.
+    {"discard", Seq({Ref(hidden), Ref(b)}), "acb", Top, parse::Match, 3, "S{b\"b\"}", ""},
+    {"discarded terminal", Seq({Ref(a), Ref(dropped), Ref(b)}), "a-b", Top, parse::Match, 3,
+     "S{a\"a\",b\"b\"}", ""},
+    {"transparent inside discard", Seq({Ref(hiddenWrapper), Ref(c)}), "bbc", Top, parse::Match, 3,
+     "S{c\"c\"}", ""},
+    {"kept rule nests", Seq({Ref(kept), Ref(kept)}), "cc", Top, parse::Match, 2, "S{kept{c\"c\"},kept{c\"c\"}}",
+     ""},
+  });
+}
+
+TEST_F(OperatorTest, CommittedBodyIsReportedEvenInsideChoice) {
+  CommittedRule& k = g.add<CommittedRule>("K", true, false);
+  define(k, Seq({Ref(a), Ref(b)}));
+  check(s, {
+    {"committed body fails after a prefix", Alt({Ref(k), Ref(any)}), "ac", Top, parse::Error, 1, "S",
+     "8 Expecting K @1"},
+    // Committed means any failure of the body is reported, so the next
+    // alternative is never reached.
+    {"committed body fails at once", Alt({Ref(k), Ref(any)}), "c", Top, parse::Error, 0, "S",
+     "8 Expecting K @0"},
+    {"committed body inside optional", Seq({Opt(Ref(k)), Ref(any)}), "c", Quiet, parse::Error, 0, "S",
+     "8 Expecting K @0"},
+    {"committed body matches", Alt({Ref(k), Ref(any)}), "ab", Top, parse::Match, 2, "S{K{a\"a\",b\"b\"}}", ""},
+  });
+}
+
+TEST(ReportTest, NamesTheInnermostRequiredRuleOnce) {
+  Grammar g;
+  RegexRule& open = g.term("[open]", "<");
+  RegexRule& close = g.term("[close]", ">");
+  RegexRule& name = g.term("[name]", "[a-z]+");
+  RegexRule& eq = g.term("[eq]", "=");
+  RegexRule& value = g.term("[value]", "\"[^\"]*\"");
+  RegexRule& space = g.term("[space]", " +", false);
+  ParseRule& attr = g.rule("[attribute]", Seq({Ref(space), Ref(name), Ref(eq), Ref(value)}));
+  ParseRule& tag = g.rule("[tag]", Seq({Ref(open), Ref(name), Star(Ref(attr)), Opt(Ref(space)), Ref(close)}));
+  ParseRule& attrRequired = g.rule("[attribute list]", Plus(Ref(attr)));
+  ParseRule& tagWithAttributes = g.rule("[tag with attributes]", Seq({Ref(open), Ref(name), Ref(attrRequired), Ref(close)}));
+
+  struct Case {
+    ParseRule* start;
+    const char* input;
+    const char* messages;
+  } cases[] = {
+      {&tag, "<doc a=\"1\" >", ""},
+      // The attribute's own sequence noticed the missing value.
+      {&tag, "<doc a=>", "8 Expecting [close] @5"},
+      {&tagWithAttributes, "<doc a=>", "8 Expecting [value] @7"},
+      {&tagWithAttributes, "<doc>", "8 Expecting [space] @4"},
+      {&tag, "doc", "8 Expecting [open] @0"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.input);
+    auto r = run(*k.start, k.input);
+    EXPECT_EQ(r->result, k.messages[0] ? parse::Error : parse::Match);
+    EXPECT_EQ(r->messages.joined(), k.messages);
+  }
+}
+
+TEST(ReportTest, NoMessengerGivesTheSameResults) {
+  Grammar g;
+  RegexRule& a = g.term("a", "a");
+  ParseRule& s = g.rule("S", Seq({Ref(a), Ref(a)}));
+  ParseSession session;
+  session.text = "ab";
+  ParseNode root(std::make_unique<_Storage>());
+  EXPECT_EQ(s.parse(session, &root, Top, nullptr), parse::Error);
+  EXPECT_EQ(testsupport::dumpChildren(&root), "S{a\"a\"}");
+}
+
+// The inserting handler: "&name;" is replaced by inserting the name's text
+// right after the reference, which the parse then reads next.
+class Reference : public ProcessRule {
+ public:
+  Reference(Grammar& g, std::vector<std::pair<std::string, std::string>> texts)
+      : ProcessRule("ref", "&", parse::lowerCaseTable, true, false), texts_(std::move(texts)) {
+    name_ = &g.term("refname", "[a-z]+");
+    define(*this, Seq({Ref(g.term("amp", "&")), Ref(*name_), Ref(g.term("semi", ";"))}));
+  }
+
+  int32_t process(ParseSession& s, ParseNode* parent) override {
+    ++calls;
+    ParseNode* node = parent->lastChild();
+    stl::String name;
+    parse::takeTextWithin(node, name_, name);
+    for (const auto& [n, text] : texts_) {
+      if (n == name.c_str()) {
+        s.insertText(s.position, text.data(), int32_t(text.size()), node->firstChild()->data()->position);
+        return parse::Match;
+      }
+    }
+    return parse::Match;
+  }
+
+  int calls = 0;
+
+ private:
+  RegexRule* name_;
+  std::vector<std::pair<std::string, std::string>> texts_;
+};
+
+TEST(RepetitionTest, ReplacementAsLongAsTheReferenceDoesNotEndTheLoop) {
+  Grammar g;
+  auto& ref = g.add<Reference>(g, std::vector<std::pair<std::string, std::string>>{{"ab", "wxyz"}, {"e", "xyz"}});
+  RegexRule& letter = g.term("l", "[a-z]");
+  EndOfStream& eos = g.add<EndOfStream>("eos", "", nullptr, true, false);
+  ParseRule& s = g.rule("S", Seq({Star(Alt({Ref(ref), Ref(letter)})), Ref(eos)}));
+  // "&ab;" and "wxyz" are both four characters: the iteration that read the
+  // reference left remaining() as it was, yet consumed the reference.
+  for (const char* input : {"&ab;x", "&e;x", "q&ab;&ab;"}) {
+    SCOPED_TRACE(input);
+    auto r = run(s, input);
+    EXPECT_EQ(r->result, parse::Match);
+    EXPECT_EQ(r->messages.joined(), "");
+    EXPECT_EQ(r->session.position, r->session.text.length());
+  }
+  auto r = run(s, "&ab;x");
+  EXPECT_EQ(r->tree(),
+            "S{ref{amp\"&\",refname\"ab\",semi\";\"},l\"w\",l\"x\",l\"y\",l\"z\",l\"x\",eos}");
+}
+
+TEST(RepetitionTest, RestoreAfterAFailedBranchRemovesItsInsertions) {
+  Grammar g;
+  auto& ref = g.add<Reference>(g, std::vector<std::pair<std::string, std::string>>{{"ab", "&cd;"}, {"cd", "xy"}});
+  RegexRule& digit = g.term("digit", "[0-9]");
+  RegexRule& raw = g.term("raw", "[^0-9]+");
+  EndOfStream& eos = g.add<EndOfStream>("eos", "", nullptr, true, false);
+  // The first branch expands both references (the second one nested in the
+  // first one's text) and then fails; the second reads the text as given.
+  ParseRule& s = g.rule("S", Seq({Alt({Seq({Ref(ref), Ref(ref), Ref(digit)}), Ref(raw)}), Ref(eos)}));
+  auto r = run(s, "&ab;!");
+  EXPECT_EQ(r->result, parse::Match);
+  EXPECT_EQ(ref.calls, 2);
+  EXPECT_EQ(r->tree(), "S{raw\"&ab;!\",eos}");
+  EXPECT_STREQ(r->session.text.c_str(), "&ab;!");
+  EXPECT_TRUE(r->session.insertions().empty());
+  EXPECT_EQ(r->session.growth(), 0);
+}
+
+TEST(RepetitionTest, InsertionsOfAMatchedBranchStay) {
+  Grammar g;
+  auto& ref = g.add<Reference>(g, std::vector<std::pair<std::string, std::string>>{{"ab", "12"}});
+  RegexRule& digit = g.term("digit", "[0-9]");
+  ParseRule& s = g.rule("S", Seq({Ref(ref), Plus(Ref(digit))}));
+  auto r = run(s, "&ab;3");
+  EXPECT_EQ(r->result, parse::Match);
+  EXPECT_STREQ(r->session.text.c_str(), "&ab;123");
+  ASSERT_EQ(r->session.insertions().size(), 1u);
+  EXPECT_EQ(r->session.originalOffset(5), 0);
+  EXPECT_EQ(r->session.originalOffset(6), 4);
+}
+
+TEST(DepthTest, SelfNestingBeyondTheLimitEndsWithOneFatalMessage) {
+  Grammar g;
+  RegexRule& lp = g.term("lp", "\\(");
+  RegexRule& rp = g.term("rp", "\\)");
+  ParseRule& n = g.rule("N");
+  define(n, Seq({Ref(lp), Opt(Ref(n)), Ref(rp)}));
+
+  auto nested = [](int levels) { return std::string(size_t(levels), '(') + std::string(size_t(levels), ')'); };
+  // Within the limit the nesting parses whole.
+  auto ok = run(n, nested(parse::MaxParseDepth - 10).c_str());
+  EXPECT_EQ(ok->result, parse::Match);
+  EXPECT_EQ(ok->messages.joined(), "");
+
+  // The limit is met entering the terminal of the deepest level allowed,
+  // whose "(" is at MaxParseDepth - 1.
+  for (int levels : {parse::MaxParseDepth + 1, 50000}) {
+    SCOPED_TRACE(levels);
+    auto r = run(n, nested(levels).c_str());
+    EXPECT_EQ(r->result, parse::Error);
+    EXPECT_EQ(r->messages.joined(), "16 Markup nested too deeply, unable to continue. @" +
+                                        std::to_string(parse::MaxParseDepth - 1));
+    EXPECT_EQ(r->session.depth, 0);
+  }
+}
+
+TEST(DepthTest, LimitIsReportedOnceEvenWhereSomeOfGoesOn) {
+  Grammar g;
+  RegexRule& lp = g.term("lp", "\\(");
+  RegexRule& rp = g.term("rp", "\\)");
+  RegexRule& x = g.term("x", "x");
+  ParseRule& n = g.rule("N");
+  // SomeOf does not stop at an Error: after the depth limit it tries the
+  // next operand, whose failure must not be reported over the fatal message.
+  define(n, Some({Seq({Ref(lp), Ref(n), Ref(rp)}), Seq({Ref(x), Ref(x)})}));
+  std::string text = std::string(size_t(parse::MaxParseDepth) * 2, '(') + "xy";
+  auto r = run(n, text.c_str());
+  EXPECT_EQ(r->messages.lines.size(), 1u) << r->messages.joined();
+}
+
+}  // namespace

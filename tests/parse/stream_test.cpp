@@ -1,0 +1,111 @@
+#include "parse/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+_Stream::InsertResult insert(_Stream& s, int32_t at, const char* text, int32_t referenceStart) {
+  return s.insertText(at, text, int32_t(std::string(text).size()), referenceStart);
+}
+
+// Offsets of the current text and the offsets of the text as given they map to.
+using Mapping = std::vector<std::pair<int32_t, int32_t>>;
+
+void expectMapping(const _Stream& s, const Mapping& m) {
+  for (const auto& [now, given] : m) {
+    SCOPED_TRACE(now);
+    EXPECT_EQ(s.originalOffset(now), given);
+  }
+}
+
+TEST(StreamTest, OriginalOffsetUndoesInsertionsBeforeAndInside) {
+  _Stream s;
+  s.text = "0123456789";
+  // A reference "23" at 2 whose text "ABC" goes after it, at 4.
+  ASSERT_EQ(insert(s, 4, "ABC", 2), _Stream::InsertResult::Inserted);
+  EXPECT_STREQ(s.text.c_str(), "0123ABC456789");
+  expectMapping(s, {{0, 0}, {3, 3}, {4, 2}, {6, 2}, {7, 4}, {12, 9}, {13, 10}});
+
+  // A second, later reference "78" (now at 10) with text "XY" at 12.
+  ASSERT_EQ(insert(s, 12, "XY", 10), _Stream::InsertResult::Inserted);
+  EXPECT_STREQ(s.text.c_str(), "0123ABC45678XY9");
+  expectMapping(s, {{3, 3}, {5, 2}, {9, 6}, {11, 8}, {12, 7}, {13, 7}, {14, 9}, {15, 10}});
+}
+
+TEST(StreamTest, OriginalOffsetOfNestedInsertionGoesToTheOuterReference) {
+  _Stream s;
+  s.text = "ab&x;cd";
+  ASSERT_EQ(insert(s, 5, "[&y;]", 2), _Stream::InsertResult::Inserted);
+  EXPECT_STREQ(s.text.c_str(), "ab&x;[&y;]cd");
+  // "&y;" sits at 6 inside the first insertion; its text goes after it.
+  ASSERT_EQ(insert(s, 9, "yy", 6), _Stream::InsertResult::Inserted);
+  EXPECT_STREQ(s.text.c_str(), "ab&x;[&y;yy]cd");
+  expectMapping(s, {{1, 1}, {2, 2}, {4, 4}, {5, 2}, {6, 2}, {9, 2}, {10, 2}, {11, 2}, {12, 5}, {13, 6}, {14, 7}});
+}
+
+TEST(StreamTest, RestoreErasesLaterInsertionsLastFirst) {
+  _Stream s;
+  s.text = "ab&x;cd";
+  s.position = 5;
+  const _Stream::Mark before = s.save();
+  ASSERT_EQ(insert(s, 5, "[&y;]", 2), _Stream::InsertResult::Inserted);
+  s.position = 9;
+  const _Stream::Mark middle = s.save();
+  ASSERT_EQ(insert(s, 9, "yy", 6), _Stream::InsertResult::Inserted);
+  s.position = 11;
+
+  s.restore(middle);
+  EXPECT_STREQ(s.text.c_str(), "ab&x;[&y;]cd");
+  EXPECT_EQ(s.position, 9);
+  EXPECT_EQ(s.insertions().size(), 1u);
+  EXPECT_EQ(s.growth(), 5);
+
+  s.restore(before);
+  EXPECT_STREQ(s.text.c_str(), "ab&x;cd");
+  EXPECT_EQ(s.position, 5);
+  EXPECT_TRUE(s.insertions().empty());
+  EXPECT_EQ(s.growth(), 0);
+  EXPECT_EQ(s.originalOffset(6), 6);
+
+  // After an undo the same reference can be expanded again.
+  ASSERT_EQ(insert(s, 5, "!", 2), _Stream::InsertResult::Inserted);
+  EXPECT_STREQ(s.text.c_str(), "ab&x;!cd");
+}
+
+TEST(StreamTest, InsertionsNestedTooDeeplyAreRefused) {
+  _Stream s;
+  s.text = "&;";
+  // Each text is inserted at the start of the previous one, which is still
+  // being read: every one is nested in all before it.
+  int32_t at = 2;
+  for (int32_t i = 0; i < parse::MaxEntityDepth; ++i) {
+    ASSERT_EQ(insert(s, at, "&;", at - 2), _Stream::InsertResult::Inserted) << i;
+    at += 2;
+  }
+  const std::string full = s.text.c_str();
+  EXPECT_EQ(insert(s, at, "&;", at - 2), _Stream::InsertResult::TooDeep);
+  EXPECT_EQ(s.text.c_str(), full);
+
+  // References side by side are not nested: once the parse has passed an
+  // inserted text, the next reference starts at depth 1 again.
+  _Stream flat;
+  for (int32_t i = 0; i < parse::MaxEntityDepth * 2; ++i) flat.text.append("&;");
+  for (int32_t i = 0; i < parse::MaxEntityDepth * 2; ++i)
+    ASSERT_EQ(insert(flat, 3 * i + 2, "x", 3 * i), _Stream::InsertResult::Inserted) << i;
+}
+
+TEST(StreamTest, GrowthBeyondTheLimitIsRefused) {
+  _Stream s;
+  s.text = "x";
+  const char one[] = "y";
+  // The length alone is refused: nothing is read or inserted.
+  EXPECT_EQ(s.insertText(1, one, int32_t(parse::MaxEntityGrowth) + 1, 0), _Stream::InsertResult::TooLarge);
+  EXPECT_STREQ(s.text.c_str(), "x");
+  EXPECT_TRUE(s.insertions().empty());
+}
+
+}  // namespace
