@@ -8,6 +8,7 @@
 #include "doctype/doctype.h"
 #include "host/message_sink.h"
 #include "host/processor.h"
+#include "parse/storage.h"
 #include "stl/set.h"
 #include "stl/string.h"
 
@@ -33,6 +34,27 @@ class SGMLparser final : public DedOzoz::Processor {
   // analysis ran to its end, whatever it found; false when it stopped early
   // after a Fatal message.
   [[nodiscard]] bool analyzeDocument(const stl::_string<char>& text, MessageSink* sink);
+
+  // Builds the grammar unless it exists; false when that failed.
+  [[nodiscard]] bool ensureGrammar();
+  // The clean-up every parse tree gets before it is read.
+  void compactTree(ParseNode* root) const;
+  // Finds the file of the document's external definition: through the
+  // catalog for a public identifier, else the system identifier as written.
+  // False when the document names none that can be placed.
+  [[nodiscard]] bool resolveDocType(const stl::_string<char>& text, stl::_string<char>& path);
+  // Copies source (isFile false) or reads the file it names; false when the
+  // file cannot be read.
+  [[nodiscard]] bool loadText(const stl::_string<char>& source, bool isFile, stl::_string<char>& out) const;
+  // Reads, parses and builds the definition at path into doctype; false when
+  // the file cannot be read or does not parse.
+  [[nodiscard]] bool loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype);
+  // Whether the definition at path is in the cache.
+  [[nodiscard]] bool isCached(const stl::_string<char>& path) const;
+  // Merges the cached definition at path into doctype; false when absent.
+  [[nodiscard]] bool mergeCached(const stl::_string<char>& path, _DocTypeCache& doctype) const;
+  // Names doctype by path's cache key and adds a copy of it to the cache.
+  void insertCached(const stl::_string<char>& path, _DocTypeCache& doctype);
 
   std::unique_ptr<SGMLrules> rules;  // null until the first analysis needs it
   stl::_string<char> directory;      // the base directory followed by "sgml/"

@@ -1,0 +1,261 @@
+// The per-document analysis: prolog, document type resolution and loading,
+// the instance parse, validation, and the check of what was left unparsed.
+#include <memory>
+
+#include "doctype/builder.h"
+#include "doctype/doctype.h"
+#include "grammar/compact_tree.h"
+#include "grammar/sgml_rules.h"
+#include "parse/text_file.h"
+#include "parse/tree_queries.h"
+#include "processor/catalog.h"
+#include "processor/messenger.h"
+#include "processor/sgml_parser.h"
+#include "stl/convert.h"
+#include "validate/element.h"
+
+namespace {
+
+void post(MessageSink* sink, uint32_t severity, const char* text) {
+  if (!sink) return;
+  stl::_string<wchar_t> wide;
+  stl::EntityConvert(stl::_string<char>(text), wide);
+  sink->post(severity, wide, 0);
+}
+
+void post(MessageSink* sink, uint32_t severity, const stl::_string<char>& text) { post(sink, severity, text.c_str()); }
+
+bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The external identifier of the document type declaration itself, never one
+// of an entity declaration deeper in the tree.
+ParseNode* doctypeExternalIdentifier(const SGMLrules& r, ParseNode* root) {
+  ParseNode* decl = parse::findFirst(root, r.documentTypeDeclaration.get());
+  if (!decl) return nullptr;
+  for (ParseNode* c = decl->firstChild(); c; c = c->nextSibling())
+    if (c->data()->rule == r.externalIdentifier.get()) return c;
+  return nullptr;
+}
+
+// A comment declaration or processing instruction, alone or wrapped in
+// "[24] content" through "[27] other content".
+bool isCommentOrPi(const SGMLrules& r, ParseNode* n) {
+  for (;;) {
+    const ParseRule* rule = n->data()->rule;
+    if (rule == r.processingInstruction.get() || rule == r.commentDeclaration.get()) return true;
+    if (rule != r.content.get() && rule != r.otherContent.get()) return false;
+    ParseNode* c = n->firstChild();
+    if (!c || c->nextSibling()) return false;
+    n = c;
+  }
+}
+
+// A session over text with the processor's context.
+void prepare(ParseSession& s, const stl::_string<char>& text, SGMLparser* parser, _DocTypeCache* doctype) {
+  s.text.assign(text.c_str(), -1);  // up to the first NUL byte
+  s.rules = parser->rules.get();
+  s.parser = parser;
+  s.doctype = doctype;
+}
+
+// Appends copies of every record of from's set to to's set; a name already
+// there keeps its first declaration.
+template <typename T>
+void mergeSet(const stl::_set<T>& from, stl::_set<T>& to) {
+  for (T* record : from) {
+    auto copy = std::make_unique<T>(*record);
+    (void)to.insert(copy);
+  }
+}
+
+void mergeDocType(const _DocTypeCache& from, _DocTypeCache& to) {
+  mergeSet(from.entities, to.entities);
+  mergeSet(from.elements, to.elements);
+  mergeSet(from.attributeLists, to.attributeLists);
+  mergeSet(from.notations, to.notations);
+  mergeSet(from.shortReferenceMaps, to.shortReferenceMaps);
+  mergeSet(from.shortReferenceUses, to.shortReferenceUses);
+}
+
+}  // namespace
+
+bool SGMLparser::ensureGrammar() {
+  if (!rules) rules = std::make_unique<SGMLrules>();
+  return rules != nullptr;
+}
+
+void SGMLparser::compactTree(ParseNode* root) const { ::compactTree(*rules, root); }
+
+bool SGMLparser::loadText(const stl::_string<char>& source, bool isFile, stl::_string<char>& out) const {
+  if (!isFile) {
+    out = source;
+    return true;
+  }
+  return parse::readTextFile(source.c_str(), out);
+}
+
+bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype) {
+  if (path.empty()) return false;
+  if (!ensureGrammar()) return false;
+  stl::_string<char> text;
+  if (!loadText(path, true, text)) return false;
+  doctype.directory = directory;
+  ParseSession s;
+  prepare(s, text, this, &doctype);
+  ParseNode root(std::make_unique<_Storage>());
+  if (rules->documentTypeDeclarationSubset->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match)
+    return false;
+  compactTree(&root);
+  ParseNode* subset = root.firstChild();
+  if (subset && subset->data()->rule == rules->documentTypeDeclarationSubset.get())
+    buildDocType(*rules, subset, doctype);
+  return true;
+}
+
+bool SGMLparser::resolveDocType(const stl::_string<char>& text, stl::_string<char>& path) {
+  if (!ensureGrammar()) return false;
+  _DocTypeCache scratch;
+  scratch.directory = directory;
+  ParseSession s;
+  prepare(s, text, this, &scratch);
+  ParseNode root(std::make_unique<_Storage>());
+  if (rules->prolog->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match) return false;
+  ParseNode* id = doctypeExternalIdentifier(*rules, &root);
+  if (!id || !id->firstChild()) return false;
+  const stl::_string<char>& keyword = id->firstChild()->data()->text;
+  if (stl::StrICmp(keyword.c_str(), "PUBLIC") == 0) {
+    ParseNode* pub = parse::findFirst(id, rules->publicIdentifier.get());
+    if (pub && pub->firstChild() &&
+        catalog::findDocType(directory, keyword, pub->firstChild()->data()->text, path))
+      return true;
+  } else if (stl::StrICmp(keyword.c_str(), "SYSTEM") != 0) {
+    return false;
+  }
+  path.clear();
+  if (ParseNode* sys = parse::findFirst(id, rules->systemIdentifier.get())) path = sys->data()->text;
+  if (path.length() < 2) return false;
+  path = stl::_string<char>(path, 1, path.length() - 2);
+  return true;
+}
+
+bool SGMLparser::isCached(const stl::_string<char>& path) const {
+  if (path.empty()) return false;
+  return cache.findName(catalog::cacheKey(path).c_str()) != nullptr;
+}
+
+bool SGMLparser::mergeCached(const stl::_string<char>& path, _DocTypeCache& doctype) const {
+  const _DocTypeCache* entry = cache.findName(catalog::cacheKey(path).c_str());
+  if (!entry) return false;
+  mergeDocType(*entry, doctype);
+  return true;
+}
+
+void SGMLparser::insertCached(const stl::_string<char>& path, _DocTypeCache& doctype) {
+  doctype.name = catalog::cacheKey(path);
+  auto copy = std::make_unique<_DocTypeCache>(doctype);
+  (void)cache.insert(copy);
+}
+
+bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* sink) {
+  if (!ensureGrammar()) {
+    post(sink, parse::Fatal, "Internal memory error, unable to continue.");
+    return false;
+  }
+  const stl::_string<char> text(given.c_str(), -1);
+  _DocTypeCache working;
+  working.name = "$$SGMLINTERNAL$$";
+  // External parameter entities of the internal subset find the catalog the
+  // same way whether the definition is loaded, cached or absent.
+  working.directory = directory;
+  bool hasInternalSubset = false;
+  bool hasExternalIdentifier = false;
+
+  {
+    ParseSession s;
+    prepare(s, text, this, &working);
+    ParseNode root(std::make_unique<_Storage>());
+    if (rules->prolog->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match) {
+      post(sink, parse::Fatal, "Missing !DOCTYPE line, unable to continue.");
+      return false;
+    }
+    compactTree(&root);
+    if (ParseNode* subset = parse::findFirst(&root, rules->documentTypeDeclarationSubset.get())) {
+      hasInternalSubset = true;
+      buildDocType(*rules, subset, working);
+    }
+    hasExternalIdentifier = doctypeExternalIdentifier(*rules, &root) != nullptr;
+  }
+
+  // A document type given by its internal subset alone is analysed against it.
+  if (hasExternalIdentifier || !hasInternalSubset) {
+    stl::_string<char> path;
+    if (!resolveDocType(text, path)) {
+      post(sink, parse::Fatal, "Document has unsupported document type definition in !DOCTYPE line, unable to continue.");
+      return false;
+    }
+    // An internal subset can change how the definition parses, so such a
+    // document always loads it afresh and never adds it to the cache.
+    if (!hasInternalSubset && isCached(path)) {
+      if (!mergeCached(path, working))
+        post(sink, parse::Fatal, "internal caching error for " + catalog::cacheKey(path) + ".");
+    } else {
+      post(sink, parse::Information,
+           "Loading DTD " + path + " for the first time, please be patient this may take a few minutes.");
+      if (!loadDocType(path, working))
+        post(sink, parse::Fatal, "Unable to load external file: " + path);
+      else if (!hasInternalSubset)
+        insertCached(path, working);
+    }
+  }
+
+  ParseSession s;
+  prepare(s, text, this, &working);
+  ParseNode root(std::make_unique<_Storage>());
+  {
+    DedOzozPM first(text, &s, "Document1", sink, true);
+    s.messenger = &first;
+    if (rules->sgmlSubdocumentEntity->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match) {
+      post(sink, parse::Fatal, "Invalid SGML syntax, unable to validate document.");
+      return false;
+    }
+    s.messenger = nullptr;
+  }
+  compactTree(&root);
+  // Positions in the tree count the inserted entity texts; the messenger maps
+  // them back through the session's log to the document as given.
+  DedOzozPM second(text, &s, "Document1", sink, false);
+
+  ParseNode* nameNode = nullptr;
+  if (ParseNode* dtn = parse::findFirst(&root, rules->documentTypeName.get()))
+    if (dtn->firstChild()) nameNode = dtn->firstChild()->firstChild();
+  stl::_string<char> baseName;
+  if (nameNode) baseName = nameNode->data()->text;
+  baseName.toUpper();
+  const _Element* base = working.elements.findName(baseName.c_str());
+  if (!base) {
+    second.message(parse::Fatal, nameNode, "No base element \"" + baseName + "\" defined.");
+    return false;
+  }
+  _Element element(*base);
+  ParseNode* instance = parse::findFirst(&root, rules->element.get());
+  ParseNode* start = instance ? instance->firstChild() : nullptr;
+  bool tooDeep = false;
+  ParseNode* rest = validateElement(*rules, working, element, start, start, &second, true, false, &tooDeep);
+  if (tooDeep) return false;
+
+  if (rest && sink) {
+    stl::_string<char> collected;
+    for (ParseNode* n = rest; n; n = n->nextSibling()) {
+      if (isCommentOrPi(*rules, n)) continue;
+      parse::flattenNode(n);
+      collected.append(n->data()->text);
+    }
+    for (int32_t i = 0; i < collected.length(); ++i) {
+      if (!isWhite(static_cast<unsigned char>(collected[i]))) {
+        second.message(parse::SeverityError, rest, "A syntax error occured, the document was not completely parsed.");
+        break;
+      }
+    }
+  }
+  return true;
+}

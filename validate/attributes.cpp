@@ -1,0 +1,149 @@
+#include "validate/attributes.h"
+
+#include <memory>
+
+#include "doctype/content_model.h"
+#include "doctype/doctype.h"
+#include "grammar/sgml_rules.h"
+#include "stl/vector.h"
+
+namespace {
+
+// Separator characters, ignored around the value of a tokenised attribute.
+constexpr const char* Separators = " \t\r\n";
+
+// Removes one pair of quotes when the same quote character opens and closes
+// the text; "\"x'" keeps both characters.
+void stripQuotes(stl::_string<char>& v) {
+  const int32_t n = v.length();
+  if (n >= 2 && (v[0] == '"' || v[0] == '\'') && v[n - 1] == v[0]) {
+    v.erase(n - 1, 1);
+    v.erase(0, 1);
+  }
+}
+
+// Whether rule matches the whole of text, parsed as an input of its own.
+bool wholeMatch(const ParseRule* rule, const stl::_string<char>& text) {
+  if (!rule) return false;
+  ParseSession s;
+  s.text = text;
+  ParseNode root(std::make_unique<_Storage>());
+  // The parse only reads the rule; parse() is not const because terminals
+  // keep the length of their last match.
+  const int32_t r = const_cast<ParseRule*>(rule)->parse(s, &root, parse::TopLevelFlags, nullptr);
+  return r == parse::Match && s.position == s.text.length();
+}
+
+// The production a declared value is checked with; null for CDATA and the
+// two group kinds.
+const ParseRule* productionFor(const SGMLrules& rules, DeclaredValue v) {
+  switch (v) {
+    case DeclaredValue::Entity:
+    case DeclaredValue::Id:
+    case DeclaredValue::Idref:
+    case DeclaredValue::Name:
+      return rules.name.get();
+    case DeclaredValue::Idrefs:
+    case DeclaredValue::Names:
+    case DeclaredValue::Entities:
+      return rules.nameList.get();
+    case DeclaredValue::Nmtoken:
+      return rules.nameToken.get();
+    case DeclaredValue::Nmtokens:
+      return rules.nameTokenList.get();
+    case DeclaredValue::Number:
+      return rules.number.get();
+    case DeclaredValue::Numbers:
+      return rules.numberList.get();
+    case DeclaredValue::Nutoken:
+      return rules.numberToken.get();
+    case DeclaredValue::Nutokens:
+      return rules.numberTokenList.get();
+    default:
+      return nullptr;
+  }
+}
+
+bool tokenised(DeclaredValue v) { return v != DeclaredValue::Cdata; }
+
+// The value a #FIXED default binds, in the form a specified value is
+// compared in: separators around the literal and its quotes removed, and
+// for tokenised values the separators inside the quotes too.
+stl::_string<char> fixedValue(const _AttributeDefinition& d) {
+  stl::_string<char> v(d.defaultValue);
+  v.trim(Separators);
+  stripQuotes(v);
+  if (tokenised(d.declaredValue)) v.trim(Separators);
+  return v;
+}
+
+bool seenName(const stl::_vector<stl::_string<char>>& seen, const stl::_string<char>& name) {
+  for (const stl::_string<char>* s : seen)
+    if (stl::StrICmp(s->c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+void report(ParseMessenger* messenger, ParseNode* at, const stl::_string<char>& text) {
+  if (messenger) messenger->message(parse::SeverityError, at, text);
+}
+
+}  // namespace
+
+bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& definition,
+                         const stl::_string<char>& value) {
+  if (!tokenised(definition.declaredValue)) return true;
+  stl::_string<char> v(value);
+  v.trim(Separators);
+  if (v.empty()) return false;
+  if (definition.declaredValue == DeclaredValue::Notation ||
+      definition.declaredValue == DeclaredValue::NameTokenGroup)
+    return matchModel(definition.tokens.view(), v.view()) == v.length();
+  return wholeMatch(productionFor(rules, definition.declaredValue), v);
+}
+
+bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
+                        ParseNode* first, ParseMessenger* messenger, ParseNode* tag) {
+  const _Attribute* list = findAttributeList(doctype, element.name.c_str());
+  if (!list) return false;
+  const stl::_string<char>& e = element.name;
+  stl::_vector<stl::_string<char>> seen;
+
+  for (ParseNode* spec = first; spec; spec = spec->nextSibling()) {
+    if (spec->data()->rule != rules.attributeSpecification.get()) continue;
+    ParseNode* c = spec->firstChild();
+    if (!c) continue;
+    ParseNode* valueNode = c->nextSibling() ? c->nextSibling()->nextSibling() : nullptr;
+    const bool nameForm = c->data()->rule == rules.name.get() && valueNode;
+
+    stl::_string<char> n(c->data()->text);
+    n.toUpper();
+    const _AttributeDefinition* d = findAttributeDefinition(*list, n.c_str());
+    if (!d) {
+      report(messenger, spec, "Unknown attribute \"" + n + "\" for element \"" + e + "\".");
+      continue;
+    }
+    seen.push(std::make_unique<stl::_string<char>>(n));
+    // A minimized specification (the value alone) names its attribute; it
+    // carries no value of its own to check.
+    if (!nameForm) continue;
+
+    stl::_string<char> v(valueNode->data()->text);
+    stripQuotes(v);
+    if (!attributeValueValid(rules, *d, v))
+      report(messenger, spec, "Attribute \"" + n + "\" for element \"" + e + "\" is not valid.");
+    if (d->defaultKind == DefaultKind::Value && d->fixed) {
+      if (tokenised(d->declaredValue)) v.trim(Separators);
+      // "notmatch" is the message as users and tests know it.
+      if (!(v == fixedValue(*d)))
+        report(messenger, spec, "Attribute \"" + n + "\" for element \"" + e + "\" does notmatch default value.");
+    }
+  }
+
+  for (const _AttributeDefinition* d : list->definitions) {
+    if (d->defaultKind != DefaultKind::Required || seenName(seen, d->name)) continue;
+    // With no specification to point at, the tag itself locates the finding.
+    report(messenger, first ? first : tag,
+           "Required attribute \"" + d->name + "\" for element \"" + e + "\" is missing.");
+  }
+  return true;
+}

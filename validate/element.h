@@ -1,0 +1,40 @@
+// Element structure validation: walks the flat run of tags and content that
+// the instance grammar produces, checks each tag against the element
+// declarations, infers omitted start and end tags where the declarations
+// allow it, and rebuilds the run into a hierarchy in place.
+#pragma once
+
+#include "parse/rule.h"
+
+class SGMLrules;
+struct _DocTypeCache;
+struct _Element;
+
+// A "[14] start-tag" node for name, shaped like a parsed one (document type
+// specification, generic identifier specification holding the name, empty
+// attribute specification list), with empty texts and no position. The
+// caller owns it.
+ParseNode* makeStartTag(const SGMLrules& rules, const char* name);
+// A "[19] end-tag" node for name, shaped like makeStartTag's but without an
+// attribute specification list. The caller owns it.
+ParseNode* makeEndTag(const SGMLrules& rules, const char* name);
+
+// Validates element from node on. content is the node that receives the
+// element's content (its start tag); the driver passes the first child of
+// the "[13] element" node as both node and content, with expectStartTag true
+// (the run must begin with the element's start tag, whose attributes are not
+// checked) and netEnabled false.
+// Every element met or inferred is validated in turn, its content moved
+// under its start tag and an end tag (synthesized where omitted) placed
+// last. Findings go to messenger (null: nothing is reported and attributes
+// are not checked, but the walk is the same).
+// Returns the node at which the caller goes on (the first node after the
+// element's end), or null when the run ended first or the walk gave up.
+// Elements nested deeper than parse::MaxElementDepth, or a content model
+// whose groups nest deeper than the matcher follows, end the walk with a
+// Fatal message; *tooDeep (when given) is then set, null is returned, and
+// the tree holds what was rebuilt so far, with the rest of the run left in
+// place. With content null nothing is done and null is returned.
+[[nodiscard]] ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
+                                         ParseNode* node, ParseNode* content, ParseMessenger* messenger,
+                                         bool expectStartTag, bool netEnabled, bool* tooDeep = nullptr);
