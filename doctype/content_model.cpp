@@ -99,18 +99,18 @@ class ModelWalk {
         const char indicator = j < end ? at(j) : '\0';
         if (indicator == '*' || indicator == '+') {
           int32_t count = 0;
-          while (occursAt(name, pos)) {
-            pos += int32_t(name.size());
+          while (int32_t n = occursAt(name, pos)) {
+            pos += n;
             ++count;
           }
           if (indicator == '+' && count == 0) ok = false;
           i = j + 1;
         } else if (indicator == '?') {
-          if (occursAt(name, pos)) pos += int32_t(name.size());
+          pos += occursAt(name, pos);
           i = j + 1;
         } else {
-          if (occursAt(name, pos))
-            pos += int32_t(name.size());
+          if (int32_t n = occursAt(name, pos))
+            pos += n;
           else
             ok = false;
           i = j;
@@ -211,10 +211,17 @@ class ModelWalk {
     return i;
   }
 
-  // An empty name never occurs: counting its occurrences would never end.
-  bool occursAt(std::string_view name, int32_t pos) const {
-    if (name.empty() || pos >= int32_t(input_.size())) return false;
-    return input_.substr(size_t(pos)).starts_with(name);
+  // The characters a name token consumes at pos: the name and the separator
+  // after it; 0 when it does not occur there. A name occurs only as a whole
+  // name: "IT" does not occur at the start of "ITEMIZE", or children TT then
+  // ITEMIZE would be read as TT, IT, EM and a stray "IZE". An empty name never
+  // occurs: counting its occurrences would never end.
+  int32_t occursAt(std::string_view name, int32_t pos) const {
+    if (name.empty() || pos >= int32_t(input_.size())) return 0;
+    std::string_view rest = input_.substr(size_t(pos));
+    if (!rest.starts_with(name)) return 0;
+    if (rest.size() == name.size()) return int32_t(name.size());
+    return rest[name.size()] == NameSeparator ? int32_t(name.size()) + 1 : 0;
   }
 
   // Whether the group opened at open, with inner text up to innerEnd, can
@@ -312,13 +319,14 @@ bool requiredNames(std::string_view model, stl::_vector<stl::String>& out, bool*
 
 bool childAllowed(const SGMLrules& rules, const _DocTypeCache& /*doctype*/, std::string_view model,
                   ParseNode* startTag, ParseNode* content, bool* tooDeep) {
-  // The generic identifiers run together ("PPLIST" for P, P, LIST): that is
-  // the input the matcher reads.
+  // The generic identifiers, each ended by the separator ("P P LIST " for P,
+  // P, LIST): that is the input the matcher reads.
   stl::String seen;
   for (ParseNode* child = content ? content->firstChild() : nullptr; child; child = child->nextSibling())
-    if (isStartTag(rules, child)) appendGenericIdentifier(rules, child, seen);
+    if (isStartTag(rules, child) && appendGenericIdentifier(rules, child, seen)) seen.append(NameSeparator);
   // The new tag's own specification only: one of a later sibling is not its name.
   if (!startTag || !appendGenericIdentifier(rules, startTag, seen)) return false;
+  seen.append(NameSeparator);
   seen.toUpper();
   bool deep = false;
   int32_t n = matchModel(model, seen.view(), &deep);

@@ -20,11 +20,16 @@
 
 class SGMLrules;
 
+// Ends every generic identifier in the matcher's input ("P P LIST " for P, P,
+// LIST): a name token matches only a whole name, followed by the separator or
+// by the end of the input (an attribute value is one name without it).
+inline constexpr char NameSeparator = ' ';
+
 // The number of characters of input, from its start, that model accepts
 // (0 to the input's length). Greedy and never backtracking: an or-group takes
 // its longest alternative, an and-group takes its members in any order and
 // any number of times, and a prefix of what the model requires is accepted.
-// Names match by bytes (case matters), with nothing asked of what follows.
+// Names match by bytes (case matters), and only whole names.
 [[nodiscard]] int32_t matchModel(std::string_view model, std::string_view input, bool* tooDeep = nullptr);
 
 // Appends to out the names model requires, in the order they are found (a

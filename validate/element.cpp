@@ -185,7 +185,7 @@ ParseNode* Walk::characterData(const _Element& e, ParseNode* node, ParseNode* co
 }
 
 // children holds the generic identifiers of the start tags in content so
-// far, concatenated, as the content model matcher reads them. Kept as the
+// far, each ended by NameSeparator, as the content model matcher reads them. Kept as the
 // content grows instead of gathered from the tree for every tag: gathering
 // made an element with many children quadratic in tree walks.
 Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, String& children, bool netEnabled) {
@@ -215,6 +215,7 @@ Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, Stri
   bool modelTooDeep = false;
   const int32_t before = children.length();
   children.append(g);
+  children.append(NameSeparator);
   const bool allowed = e.declaredContent == DeclaredContent::Any ||
                        matchModel(e.contentModel.view(), children.view(), &modelTooDeep) == children.length();
   if (!allowed) children.erase(before);
@@ -236,6 +237,7 @@ Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, Stri
       ParseNode* tag = makeStartTag(r_, m->name.c_str());
       content->appendChild(tag);
       children.append(m->name);
+      children.append(NameSeparator);
       // The tag that did not fit is met again as the inferred element's content.
       return {Step::Descend, node, m, tag, false};
     }

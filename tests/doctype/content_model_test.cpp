@@ -26,9 +26,26 @@ class ExactText {
   std::unique_ptr<char[]> data_;
 };
 
-int32_t match(const std::string& model, const std::string& input, bool* deep = nullptr) {
+// Matches children given as names between spaces ("A B"); returns how many
+// of them the model accepts.
+int32_t match(const std::string& model, const std::string& names, bool* deep = nullptr) {
+  std::string input;
+  size_t count = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == ' ') continue;
+    size_t j = names.find(' ', i);
+    if (j == std::string::npos) j = names.size();
+    input.append(names, i, j - i);
+    input += NameSeparator;
+    ++count;
+    i = j;
+  }
   ExactText m(model), in(input);
-  return matchModel(m.view(), in.view(), deep);
+  int32_t accepted = matchModel(m.view(), in.view(), deep);
+  int32_t n = 0;
+  for (int32_t k = 0; k < accepted; ++k)
+    if (input[size_t(k)] == NameSeparator) ++n;
+  return n;
 }
 
 struct MatchCase {
@@ -39,31 +56,34 @@ struct MatchCase {
 
 TEST(ContentModelTest, MatchesGreedilyWithoutBacktracking) {
   const MatchCase cases[] = {
-      {"(A,B)", "AB", 2},
+      {"(A,B)", "A B", 2},
       {"(A,B)", "A", 1},  // a prefix of what the model requires
       {"(A,B)", "B", 0},
-      {"(A|AB)", "AB", 2},  // the longest alternative
-      {"(AB|A)", "AB", 2},
-      {"(A&B)", "BAA", 3},  // and-group members repeat freely
-      {"(#PCDATA|EM)*", "EMEM", 4},
+      {"(A|A,B)", "A B", 2},  // the longest alternative
+      {"(A,B|A)", "A B", 2},
+      {"(A&B)", "B A A", 3},  // and-group members repeat freely
+      {"(#PCDATA|EM)*", "EM EM", 2},
       {"(#PCDATA)", "EM", 0},
-      {"(A*,B)", "AAAB", 4},
+      {"(A*,B)", "A A A B", 4},
       {"(A+)", "B", 0},
-      {"(A+)", "AAB", 2},
-      {"(AB)", "AB", 2},  // names run together: children A then B
-      {"(A,B?,C)", "AC", 2},
-      {"(A,B?,C)", "ABC", 3},
-      {"(A,(B|C)*,D)", "ACBCD", 5},
-      {"(A,(B,C)+)", "ABCBC", 5},
+      {"(A+)", "A A B", 2},
+      {"(AB)", "A B", 0},  // names run together: children A then B
+      {"(A,B?,C)", "A C", 2},
+      {"(A,B?,C)", "A B C", 3},
+      {"(A,(B|C)*,D)", "A C B C D", 5},
+      {"(A,(B,C)+)", "A B C B C", 5},
       {"(A,(B,C)+)", "A", 1},
       {"(A,B)", "", 0},
       {"(A|B)", "C", 0},
-      {"((A|B),C)", "BC", 2},
+      {"((A|B),C)", "B C", 2},
       // No backtracking: A* takes every A, so the A that follows is refused.
-      {"(A*,A)", "AA", 2},
-      {"(A*,A,B)", "AAB", 2},
-      // A name matches by its bytes, whatever follows.
-      {"(A,B)", "AXB", 1},
+      {"(A*,A)", "A A", 2},
+      {"(A*,A,B)", "A A B", 2},
+      // A name matches by its bytes, as a whole name.
+      {"(A,B)", "A X B", 1},
+      // Only whole names: children IT then EM are not the name ITEM.
+      {"(ITEM)", "IT EM", 0},
+      {"(TT,ITEMIZE)", "TT ITEMIZE", 2},
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " against " + c.input);
@@ -76,22 +96,22 @@ TEST(ContentModelTest, MatchesGreedilyWithoutBacktracking) {
 TEST(ContentModelTest, AndGroupsEndAndReachEveryMember) {
   const MatchCase cases[] = {
       {"(A?&B)", "B", 1},
-      {"(A&B?&C?)", "AC", 2},
-      {"(A&B?&C?)", "CA", 2},
-      {"(A&B?&C?)", "CBA", 3},
+      {"(A&B?&C?)", "A C", 2},
+      {"(A&B?&C?)", "C A", 2},
+      {"(A&B?&C?)", "C B A", 3},
       {"(A?&B?&C)", "C", 1},
-      {"(A*&B)", "BAAB", 4},
-      {"(TITLE&ISINDEX?&BASE?)", "TITLEBASE", 9},
-      {"(TITLE&ISINDEX?&BASE?)", "BASEISINDEXTITLE", 16},
-      {"(A&B)", "AC", 1},
+      {"(A*&B)", "B A A B", 4},
+      {"(TITLE&ISINDEX?&BASE?)", "TITLE BASE", 2},
+      {"(TITLE&ISINDEX?&BASE?)", "BASE ISINDEX TITLE", 3},
+      {"(A&B)", "A C", 1},
       {"(A&B)", "", 0},
       {"(A?&B?)", "C", 0},
-      {"(X,(A?&B),Y)", "XBY", 3},
+      {"(X,(A?&B),Y)", "X B Y", 3},
       // "|" sets pos back and "&" restarts: mixed in one group, the walk
       // still ends, at the longest pass seen.
-      {"(A|B&C)", "CAB", 2},
-      {"(A|B&C)", "BBBB", 4},
-      {"(A?|B?&C?)", "CCD", 1},
+      {"(A|B&C)", "C A B", 2},
+      {"(A|B&C)", "B B B B", 4},
+      {"(A?|B?&C?)", "C C D", 1},
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " against " + c.input);
@@ -101,20 +121,20 @@ TEST(ContentModelTest, AndGroupsEndAndReachEveryMember) {
 
 TEST(ContentModelTest, GroupsThatCanMatchNothingDoNotFail) {
   const MatchCase cases[] = {
-      {"(A,(B?,C?),D)", "AD", 2},
-      {"(A,(B?,C?),D)", "ACD", 3},
-      {"(A,(B?|C),D)", "AD", 2},
-      {"(A,(B*)+,D)", "AD", 2},
-      {"(A,((B?))+,D)", "AD", 2},
-      {"(A,(#PCDATA),D)", "AD", 2},
+      {"(A,(B?,C?),D)", "A D", 2},
+      {"(A,(B?,C?),D)", "A C D", 3},
+      {"(A,(B?|C),D)", "A D", 2},
+      {"(A,(B*)+,D)", "A D", 2},
+      {"(A,((B?))+,D)", "A D", 2},
+      {"(A,(#PCDATA),D)", "A D", 2},
       // The inclusion rewrite puts "(X)*" around every token.
-      {"(((X)*,(T,(X)*)),((X)*,(H?,(X)*)),((X)*,(C?,(X)*)))", "TC", 2},
-      {"(((X)*,(T,(X)*)),((X)*,(H?,(X)*)),((X)*,(C?,(X)*)))", "TXHXC", 5},
+      {"(((X)*,(T,(X)*)),((X)*,(H?,(X)*)),((X)*,(C?,(X)*)))", "T C", 2},
+      {"(((X)*,(T,(X)*)),((X)*,(H?,(X)*)),((X)*,(C?,(X)*)))", "T X H X C", 5},
       // Groups that cannot match nothing still fail.
-      {"(A,(B,C?),D)", "AD", 1},
-      {"(A,(B|C),D)", "AD", 1},
-      {"(A,(B?,C)+,D)", "AD", 1},
-      {"(A,(B?&C),D)", "AD", 1},
+      {"(A,(B,C?),D)", "A D", 1},
+      {"(A,(B|C),D)", "A D", 1},
+      {"(A,(B?,C)+,D)", "A D", 1},
+      {"(A,(B?&C),D)", "A D", 1},
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " against " + c.input);
@@ -130,7 +150,7 @@ TEST(ContentModelTest, HostileModelTextsStayInsideTheText) {
       "(A&&B)", "(A||B)",  "(A,,B)",   "(A?\?)",   "&",      "|A",      "&A&",      "(A|&B)*", "(&A)+",
       "(((",    ")))(((", "(A*)+*",   "(()*)*", "((&)*)+", "(A,(B",  "(#PCDATA", "(A&B)*(", "(A|B",
   };
-  const char* inputs[] = {"", "A", "AB", "BA", "AAAA", "ABABX"};
+  const char* inputs[] = {"", "A", "A B", "B A", "A A A A", "A B A B X"};
   for (const char* model : models) {
     for (const char* input : inputs) {
       SCOPED_TRACE(std::string(model) + " against " + input);
@@ -143,8 +163,8 @@ TEST(ContentModelTest, HostileModelTextsStayInsideTheText) {
     }
   }
   // Unbalanced text that still holds a usable prefix is read as far as it goes.
-  EXPECT_EQ(match("(A,B", "AB"), 2);
-  EXPECT_EQ(match("(A,B))", "AB"), 2);
+  EXPECT_EQ(match("(A,B", "A B"), 2);
+  EXPECT_EQ(match("(A,B))", "A B"), 2);
 }
 
 TEST(ContentModelTest, NestingPastTheLimitFailsCleanly) {
@@ -181,11 +201,11 @@ TEST(ContentModelTest, NestingPastTheLimitFailsCleanly) {
   EXPECT_EQ(match(std::string(10000, '('), "A", &deep), 0);
   EXPECT_TRUE(deep);
   deep = false;
-  EXPECT_EQ(match("(X," + nested(10000, "?") + ",Y)", "XY", &deep), 0);
+  EXPECT_EQ(match("(X," + nested(10000, "?") + ",Y)", "X Y", &deep), 0);
   EXPECT_TRUE(deep);
   // Deep nesting with repetition at every level, within the limit, still ends.
   deep = false;
-  EXPECT_EQ(match(nested(parse::MaxModelDepth, "*"), "AAAB", &deep), 3);
+  EXPECT_EQ(match(nested(parse::MaxModelDepth, "*"), "A A A B", &deep), 3);
   EXPECT_FALSE(deep);
 }
 
