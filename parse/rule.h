@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "parse/limits.h"
+#include "parse/node_pool.h"
 #include "parse/storage.h"
 #include "parse/stream.h"
 #include "stl/string.h"
@@ -94,6 +95,8 @@ class _parsesession : public S {
   int32_t depth = 0;
   // Set once the depth limit was reported, so it is reported once.
   bool depthExceeded = false;
+  // Nodes the engine let go of during this parse, for reuse.
+  _nodepool<T> pool;
 };
 
 template <typename S, typename T>
@@ -133,13 +136,13 @@ class _parserule {
       if (s.depth >= MaxParseDepth) return tooDeep(s, parent);
     }
     const typename S::Mark saved = s.save();
-    Node* node = newNode();
+    Node* node = newNode(s);
     uint32_t f = flags | (discard ? uint32_t(Discard) : 0u);
     if (!expr) ++s.depth;
     int32_t r = !expr ? matchBody(s, node, f) : evaluate(s, node, expr, f);
     if (!expr) --s.depth;
     if (r == NoMatch) {
-      delete node;
+      s.pool.give(node);
       if ((flags & ReportFailure) || a == Committed) {
         if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, parent);
         return Error;
@@ -148,12 +151,12 @@ class _parserule {
       return NoMatch;
     }
     if (discard || (flags & Discard)) {
-      delete node;
+      s.pool.give(node);
     } else if (!expr && !transparent) {
       parent->appendChild(node);
     } else {
       parent->splice(node->takeChildren());
-      delete node;
+      s.pool.give(node);
     }
     return r;
   }
@@ -163,10 +166,11 @@ class _parserule {
   Expr expression;
 
  protected:
-  Node* newNode() {
-    auto storage = std::make_unique<T>();
-    storage->rule = this;
-    return new Node(std::move(storage));
+  // A node of this rule; the session's pool keeps the ones the engine let go.
+  Node* newNode(Session& s) {
+    Node* node = s.pool.take();
+    node->data()->rule = this;
+    return node;
   }
 
   // Evaluates one expression item under node.
