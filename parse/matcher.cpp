@@ -1,11 +1,15 @@
 #include "parse/matcher.h"
 
+#include <langinfo.h>
 #include <regex.h>
 
+#include <clocale>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "parse/automaton.h"
 
 namespace parse {
 
@@ -25,6 +29,19 @@ std::mutex& syntaxLock() {
   return m;
 }
 
+bool isByteLocaleName(const char* name) {
+  return name && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
+}
+
+// GNU regex reads patterns and text by the current locale: multibyte
+// characters, collation order in ranges. The automaton reads bytes, so it
+// stands in only where the locale does the same.
+bool byteLocale() {
+  if (MB_CUR_MAX != 1) return false;
+  return isByteLocaleName(nl_langinfo(_NL_LOCALE_NAME(LC_CTYPE))) &&
+         isByteLocaleName(nl_langinfo(_NL_LOCALE_NAME(LC_COLLATE)));
+}
+
 }  // namespace
 
 const unsigned char lowerCaseTable[256] = {
@@ -41,7 +58,8 @@ struct Matcher::Compiled {
   re_pattern_buffer buffer;
 };
 
-Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error) {
+Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error,
+                 Engine engine) {
   auto* c = new Compiled;
   std::memset(&c->buffer, 0, sizeof c->buffer);
   // Room for the compiled code up front, as the library would grow to anyway.
@@ -69,18 +87,26 @@ Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* transla
   c->buffer.newline_anchor = 0;
   // The translate table is ours and static; regfree must not free it.
   compiled_ = c;
+  if (engine == Engine::Automatic && byteLocale()) {
+    automaton_ = Automaton::compile(pattern.c_str(), pattern.length(), translate);
+    if (automaton_) release();
+  }
 }
 
-Matcher::~Matcher() {
+void Matcher::release() {
   if (!compiled_) return;
   compiled_->buffer.translate = nullptr;
   regfree(&compiled_->buffer);
   delete compiled_;
+  compiled_ = nullptr;
 }
 
+Matcher::~Matcher() { release(); }
+
 int32_t Matcher::match(const char* text, uint32_t length) const {
-  if (!compiled_) return -1;
   if (length > uint32_t(INT_MAX)) length = uint32_t(INT_MAX);
+  if (automaton_) return automaton_->match(text, length);
+  if (!compiled_) return -1;
   regoff_t r = re_match(&compiled_->buffer, text, regoff_t(length), 0, nullptr);
   if (r < -1) return -2;
   return int32_t(r);
