@@ -1,5 +1,6 @@
 // The per-document analysis: prolog, document type resolution and loading,
 // the instance parse, validation, and the check of what was left unparsed.
+#include <cstdio>
 #include <memory>
 
 #include "doctype/builder.h"
@@ -24,6 +25,12 @@ void post(MessageSink* sink, uint32_t severity, const char* text) {
 }
 
 void post(MessageSink* sink, uint32_t severity, const stl::_string<char>& text) { post(sink, severity, text.c_str()); }
+
+stl::_string<char> lineText(int32_t n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", int(n));
+  return stl::_string<char>(buf);
+}
 
 bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -94,7 +101,8 @@ bool SGMLparser::loadText(const stl::_string<char>& source, bool isFile, stl::_s
   return parse::readTextFile(source.c_str(), out);
 }
 
-bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype) {
+bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype, int32_t* unparsedLine) {
+  if (unparsedLine) *unparsedLine = 0;
   if (path.empty()) return false;
   if (!ensureGrammar()) return false;
   stl::_string<char> text;
@@ -105,6 +113,15 @@ bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doct
   ParseNode root(std::make_unique<_Storage>());
   if (rules->documentTypeDeclarationSubset->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match)
     return false;
+  // The subset ends quietly at the first declaration it does not understand;
+  // whoever loads the file must learn that the rest of it is ignored.
+  if (unparsedLine && s.remaining() > 0) {
+    const int32_t stop = s.originalOffset(s.position);
+    int32_t line = 1;
+    for (int32_t i = 0; i < stop && i < text.length(); ++i)
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.length() || text[i + 1] != '\n'))) ++line;
+    *unparsedLine = line;
+  }
   compactTree(&root);
   ParseNode* subset = root.firstChild();
   if (subset && subset->data()->rule == rules->documentTypeDeclarationSubset.get())
@@ -201,10 +218,16 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
     } else {
       post(sink, parse::Information,
            "Loading DTD " + path + " for the first time, please be patient this may take a few minutes.");
-      if (!loadDocType(path, working))
+      int32_t unparsedLine = 0;
+      if (!loadDocType(path, working, &unparsedLine)) {
         post(sink, parse::Fatal, "Unable to load external file: " + path);
-      else if (!hasInternalSubset)
-        insertCached(path, working);
+      } else {
+        if (unparsedLine > 0)
+          post(sink, parse::SeverityError,
+               "DTD " + path + " not completely parsed: the declarations from line " + lineText(unparsedLine) +
+                   " on are ignored.");
+        if (!hasInternalSubset) insertCached(path, working);
+      }
     }
   }
 

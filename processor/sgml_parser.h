@@ -47,8 +47,11 @@ class SGMLparser final : public DedOzoz::Processor {
   // file cannot be read.
   [[nodiscard]] bool loadText(const stl::_string<char>& source, bool isFile, stl::_string<char>& out) const;
   // Reads, parses and builds the definition at path into doctype; false when
-  // the file cannot be read or does not parse.
-  [[nodiscard]] bool loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype);
+  // the file cannot be read or does not parse. When the parse stopped before
+  // the end of the file, *unparsedLine (if given) is set to the 1-based line
+  // where the declarations that were not understood begin, else to 0.
+  [[nodiscard]] bool loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype,
+                                 int32_t* unparsedLine = nullptr);
   // Whether the definition at path is in the cache.
   [[nodiscard]] bool isCached(const stl::_string<char>& path) const;
   // Merges the cached definition at path into doctype; false when absent.

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "doctype/content_model.h"
 #include "doctype/doctype.h"
@@ -95,6 +96,12 @@ class Walk {
     return true;
   }
 
+  bool isOpen(const String& g) const {
+    for (const char* name : open_)
+      if (stl::StrICmp(name, g.c_str()) == 0) return true;
+    return false;
+  }
+
   void send(uint32_t severity, ParseNode* at, const String& text) {
     if (messenger_) messenger_->message(severity, at, text);
   }
@@ -114,6 +121,8 @@ class Walk {
   const _DocTypeCache& doctype_;
   ParseMessenger* messenger_;
   int32_t depth_ = 0;
+  // Names of the open elements, outermost first.
+  std::vector<const char*> open_;
   std::unordered_map<const ParseNode*, uint8_t> once_;
 };
 
@@ -276,7 +285,10 @@ Step Walk::endTag(const _Element& e, ParseNode* node, ParseNode* content, bool e
     closeElement(e, node, content, expectStartTag);
     return {Step::Return, next};
   }
-  if (e.endTagOmissible) {
+  // An end tag implies the end of the current element only when it ends an
+  // enclosing one; a stray end tag would otherwise close every element whose
+  // end tag may be omitted, up to the document element.
+  if (e.endTagOmissible && isOpen(g)) {
     send(parse::Warning, node, "Optional end tag \"" + e.name + "\" missing, assuming end tag.");
     content->appendChild(makeEndTag(r_, e.name.c_str()));
     return {Step::Return, node};
@@ -324,10 +336,17 @@ ParseNode* Walk::element(const _Element& e, ParseNode* node, ParseNode* content,
     return nullptr;
   }
   struct Depth {
-    explicit Depth(int32_t& d) : d_(d) { ++d_; }
-    ~Depth() { --d_; }
+    Depth(int32_t& d, std::vector<const char*>& open, const char* name) : d_(d), open_(open) {
+      ++d_;
+      open_.push_back(name);
+    }
+    ~Depth() {
+      --d_;
+      open_.pop_back();
+    }
     int32_t& d_;
-  } depth(depth_);
+    std::vector<const char*>& open_;
+  } depth(depth_, open_, e.name.c_str());
 
   if (expectStartTag && !startTagCheck(e, node, content, netEnabled)) return nullptr;
 
