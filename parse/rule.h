@@ -138,9 +138,15 @@ class _parserule {
     const typename S::Mark saved = s.save();
     Node* node = newNode(s);
     uint32_t f = flags | (discard ? uint32_t(Discard) : 0u);
-    if (!expr) ++s.depth;
-    int32_t r = !expr ? matchBody(s, node, f) : evaluate(s, node, expr, f);
-    if (!expr) --s.depth;
+    int32_t r;
+    if (!expr) {
+      // The outermost rule entry brackets the parse for the stream.
+      if (s.depth++ == 0) s.beginParse();
+      r = matchBody(s, node, f);
+      if (--s.depth == 0) s.endParse();
+    } else {
+      r = evaluate(s, node, expr, f);
+    }
     if (r == NoMatch) {
       s.pool.give(node);
       if ((flags & ReportFailure) || a == Committed) {
@@ -262,12 +268,12 @@ class _parserule {
     int32_t count = 0, r = Match;
     uint32_t f = firstFlags;
     for (;;) {
-      const int32_t pos = s.position, len = s.text.length();
+      const int32_t pos = s.position, len = s.length();
       r = operand(s, node, o, f);
       if (r != Match) break;
       ++count;
       f = laterFlags;
-      if ((f & StopOnEmptyIteration) && s.position == pos && s.text.length() == len) break;
+      if ((f & StopOnEmptyIteration) && s.position == pos && s.length() == len) break;
     }
     if (r == Error) return Error;
     return count >= min ? Match : NoMatch;
