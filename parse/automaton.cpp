@@ -1,8 +1,10 @@
 #include "parse/automaton.h"
 
+#include <algorithm>
 #include <bitset>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace parse {
 
@@ -362,15 +364,16 @@ struct Nfa {
     return {-1, -1};
   }
 
-  // Adds to in everything reachable from it by empty steps, and by anchor
-  // steps where the position allows them.
-  void close(std::vector<uint8_t>& in, bool atStart, bool atEnd) const {
-    std::vector<int32_t> work;
-    for (size_t i = 0; i < in.size(); ++i)
-      if (in[i]) work.push_back(int32_t(i));
+  // Extends the sorted state list `in` by everything reachable from it by
+  // empty steps, and by anchor steps where the position allows them; mark is
+  // scratch space of one entry per state, all false on entry and on return.
+  void close(std::vector<int32_t>& in, bool atStart, bool atEnd, std::vector<uint8_t>& mark) const {
+    std::vector<int32_t> work(in);
+    for (int32_t s : in) mark[size_t(s)] = 1;
     auto reach = [&](int32_t s) {
-      if (s >= 0 && !in[size_t(s)]) {
-        in[size_t(s)] = 1;
+      if (s >= 0 && !mark[size_t(s)]) {
+        mark[size_t(s)] = 1;
+        in.push_back(s);
         work.push_back(s);
       }
     };
@@ -384,11 +387,13 @@ struct Nfa {
         reach(s.out);
       }
     }
+    for (int32_t s : in) mark[size_t(s)] = 0;
+    std::sort(in.begin(), in.end());
   }
 
-  bool accepts(const std::vector<uint8_t>& in) const {
-    for (size_t i = 0; i < in.size(); ++i)
-      if (in[i] && states[i].kind == Accept) return true;
+  bool accepts(const std::vector<int32_t>& in) const {
+    for (int32_t s : in)
+      if (states[size_t(s)].kind == Accept) return true;
     return false;
   }
 };
@@ -411,70 +416,102 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   nfa.states[size_t(exit)].out = nfa.add(Nfa::Accept);
 
   // Byte classes: raw bytes whose translations belong to the same sets
-  // behave alike in every state.
+  // behave alike in every state. Each set splits off, from every class, the
+  // bytes it holds; only its own bytes are visited, which for the literals
+  // that make up most of a grammar is one or two.
   std::unique_ptr<Automaton> a(new Automaton());
-  std::map<std::string, int32_t> classIds;
+  // The raw bytes of each translated byte: preimage[begin[t], begin[t + 1]).
+  int32_t begin[257] = {};
+  uint8_t preimage[256];
+  for (int b = 0; b < 256; ++b) ++begin[(translate ? translate[b] : b) + 1];
+  for (int t = 0; t < 256; ++t) begin[t + 1] += begin[t];
+  {
+    int32_t fill[256];
+    std::copy(begin, begin + 256, fill);
+    for (int b = 0; b < 256; ++b) preimage[fill[translate ? translate[b] : b]++] = static_cast<uint8_t>(b);
+  }
+  int32_t classOf[256] = {};
+  int32_t classIds = 1;
+  std::vector<int32_t> moved;
+  for (const ByteSet& set : parser.sets) {
+    moved.assign(size_t(classIds), -1);
+    for (size_t t = set._Find_first(); t < set.size(); t = set._Find_next(t))
+      for (int32_t i = begin[t]; i < begin[t + 1]; ++i) {
+        const uint8_t b = preimage[i];
+        int32_t& to = moved[size_t(classOf[b])];
+        if (to < 0) to = classIds++;
+        classOf[b] = to;
+      }
+  }
+  // Number the classes from 0 in the order of their first byte.
+  std::vector<int32_t> number(size_t(classIds), -1);
+  int32_t classes = 0;
   std::vector<unsigned char> representative;
   for (int b = 0; b < 256; ++b) {
-    const unsigned char t = translate ? translate[b] : static_cast<unsigned char>(b);
-    std::string signature(parser.sets.size(), '0');
-    for (size_t k = 0; k < parser.sets.size(); ++k)
-      if (parser.sets[k].test(t)) signature[k] = '1';
-    auto [it, inserted] = classIds.emplace(signature, int32_t(classIds.size()));
-    if (inserted) representative.push_back(t);
-    a->classOf_[b] = static_cast<uint8_t>(it->second);
+    int32_t& c = number[size_t(classOf[b])];
+    if (c < 0) {
+      c = classes++;
+      representative.push_back(translate ? translate[b] : static_cast<unsigned char>(b));
+    }
+    a->classOf_[b] = static_cast<uint8_t>(c);
   }
-  a->classes_ = int32_t(representative.size());
+  a->classes_ = classes;
+  // member[set * classes + class]: the class's bytes belong to the set.
+  std::vector<uint8_t> member(parser.sets.size() * size_t(classes));
+  for (size_t k = 0; k < parser.sets.size(); ++k)
+    for (int32_t c = 0; c < classes; ++c)
+      member[k * size_t(classes) + size_t(c)] = parser.sets[k].test(representative[size_t(c)]) ? 1 : 0;
 
   // Subset construction. State 1, the start, is the only one whose anchors
   // at the start hold, so it is never shared with a state reached later.
-  const size_t n = nfa.states.size();
-  std::vector<std::vector<uint8_t>> sets;
-  std::map<std::vector<uint8_t>, int32_t> ids;
-  auto addState = [&](std::vector<uint8_t> in, bool atStart) {
-    std::vector<uint8_t> atEnd = in;
-    nfa.close(atEnd, atStart, true);
+  std::vector<uint8_t> mark(nfa.states.size(), 0);
+  std::vector<std::vector<int32_t>> sets;
+  std::map<std::vector<int32_t>, int32_t> ids;
+  auto addState = [&](std::vector<int32_t> in, bool atStart) {
+    std::vector<int32_t> atEnd = in;
+    nfa.close(atEnd, atStart, true, mark);
     a->accepts_.push_back(nfa.accepts(in) ? 1 : 0);
     a->acceptsAtEnd_.push_back(nfa.accepts(atEnd) ? 1 : 0);
     sets.push_back(std::move(in));
     return int32_t(sets.size()) - 1;
   };
-  addState(std::vector<uint8_t>(n, 0), false);  // dead
+  addState({}, false);  // dead
   {
-    std::vector<uint8_t> in(n, 0);
-    in[size_t(start)] = 1;
-    nfa.close(in, true, false);
+    std::vector<int32_t> in = {start};
+    nfa.close(in, true, false, mark);
     addState(std::move(in), true);
   }
+  std::vector<int32_t> next;
   for (size_t d = 1; d < sets.size(); ++d) {
     if (int32_t(sets.size()) > MaxStates) return nullptr;
-    for (int32_t k = 0; k < a->classes_; ++k) {
-      std::vector<uint8_t> next(n, 0);
-      bool any = false;
-      for (size_t s = 0; s < n; ++s) {
-        const Nfa::State& st = nfa.states[s];
-        if (sets[d][s] && st.kind == Nfa::Step && parser.sets[size_t(st.set)].test(representative[size_t(k)])) {
-          next[size_t(st.out)] = 1;
-          any = true;
+    a->next_.resize(sets.size() * size_t(classes), 0);
+    for (int32_t c = 0; c < classes; ++c) {
+      next.clear();
+      for (int32_t s : sets[d]) {
+        const Nfa::State& st = nfa.states[size_t(s)];
+        if (st.kind == Nfa::Step && member[size_t(st.set) * size_t(classes) + size_t(c)] && !mark[size_t(st.out)]) {
+          mark[size_t(st.out)] = 1;
+          next.push_back(st.out);
         }
       }
+      for (int32_t s : next) mark[size_t(s)] = 0;
       int32_t target = 0;
-      if (any) {
-        nfa.close(next, false, false);
+      if (!next.empty()) {
+        nfa.close(next, false, false, mark);
         auto it = ids.find(next);
         if (it != ids.end()) {
           target = it->second;
         } else {
           target = addState(next, false);
-          ids.emplace(std::move(next), target);
+          ids.emplace(next, target);
         }
       }
-      a->next_.resize(sets.size() * size_t(a->classes_), 0);
-      a->next_[d * size_t(a->classes_) + size_t(k)] = static_cast<uint16_t>(target);
+      a->next_.resize(sets.size() * size_t(classes), 0);
+      a->next_[d * size_t(classes) + size_t(c)] = static_cast<uint16_t>(target);
     }
   }
   a->states_ = int32_t(sets.size());
-  a->next_.resize(size_t(a->states_) * size_t(a->classes_), 0);
+  a->next_.resize(size_t(a->states_) * size_t(classes), 0);
   return a;
 }
 

@@ -46,7 +46,9 @@ class Matcher {
 
   struct Compiled;
   Compiled* compiled_ = nullptr;
-  std::unique_ptr<Automaton> automaton_;
+  // Automata never change once built, so every matcher of one pattern and
+  // table shares one, in every grammar of the process.
+  std::shared_ptr<const Automaton> automaton_;
 };
 
 }  // namespace parse
