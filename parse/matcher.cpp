@@ -1,11 +1,17 @@
 #include "parse/matcher.h"
 
+#include <langinfo.h>
 #include <regex.h>
 
+#include <clocale>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
+
+#include "parse/automaton.h"
 
 namespace parse {
 
@@ -25,6 +31,59 @@ std::mutex& syntaxLock() {
   return m;
 }
 
+bool isByteLocaleName(const char* name) {
+  return name && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
+}
+
+// GNU regex reads patterns and text by the current locale: multibyte
+// characters, collation order in ranges. The automaton reads bytes, so it
+// stands in only where the locale does the same.
+bool byteLocale() {
+  if (MB_CUR_MAX != 1) return false;
+  return isByteLocaleName(nl_langinfo(_NL_LOCALE_NAME(LC_CTYPE))) &&
+         isByteLocaleName(nl_langinfo(_NL_LOCALE_NAME(LC_COLLATE)));
+}
+
+// The automata built so far, by pattern and table, with null for a pattern
+// the automaton declined. A grammar repeats many literals (">", "\\(", ...),
+// and each processor of a host builds its own grammar.
+class AutomatonCache {
+ public:
+  // Sets *found and returns true when the pattern was met before.
+  bool find(const std::string& key, std::shared_ptr<const Automaton>* found) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return false;
+    *found = it->second;
+    return true;
+  }
+  void add(const std::string& key, std::shared_ptr<const Automaton> automaton) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cache_.emplace(key, std::move(automaton));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<const Automaton>> cache_;
+};
+
+AutomatonCache& automatonCache() {
+  static AutomatonCache cache;
+  return cache;
+}
+
+// The table's bytes and the pattern: a key that no other pair shares.
+std::string cacheKey(const stl::_string<char>& pattern, const unsigned char* translate) {
+  std::string key;
+  if (translate)
+    key.assign(reinterpret_cast<const char*>(translate), 256);
+  else
+    key.assign(256, '\0');
+  key.push_back(translate ? 't' : 'n');
+  key.append(pattern.c_str(), size_t(pattern.length()));
+  return key;
+}
+
 }  // namespace
 
 const unsigned char lowerCaseTable[256] = {
@@ -41,7 +100,16 @@ struct Matcher::Compiled {
   re_pattern_buffer buffer;
 };
 
-Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error) {
+Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error,
+                 Engine engine) {
+  const bool automatic = engine == Engine::Automatic && byteLocale();
+  std::string key;
+  if (automatic) {
+    key = cacheKey(pattern, translate);
+    // A pattern that compiled into an automaton before also compiled with
+    // GNU regex then; it cannot fail now.
+    if (automatonCache().find(key, &automaton_) && automaton_) return;
+  }
   auto* c = new Compiled;
   std::memset(&c->buffer, 0, sizeof c->buffer);
   // Room for the compiled code up front, as the library would grow to anyway.
@@ -69,18 +137,29 @@ Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* transla
   c->buffer.newline_anchor = 0;
   // The translate table is ours and static; regfree must not free it.
   compiled_ = c;
+  if (automatic) {
+    std::shared_ptr<const Automaton> known;
+    if (automatonCache().find(key, &known)) return;  // declined before
+    automaton_ = Automaton::compile(pattern.c_str(), pattern.length(), translate);
+    automatonCache().add(key, automaton_);
+    if (automaton_) release();
+  }
 }
 
-Matcher::~Matcher() {
+void Matcher::release() {
   if (!compiled_) return;
   compiled_->buffer.translate = nullptr;
   regfree(&compiled_->buffer);
   delete compiled_;
+  compiled_ = nullptr;
 }
 
+Matcher::~Matcher() { release(); }
+
 int32_t Matcher::match(const char* text, uint32_t length) const {
-  if (!compiled_) return -1;
   if (length > uint32_t(INT_MAX)) length = uint32_t(INT_MAX);
+  if (automaton_) return automaton_->match(text, length);
+  if (!compiled_) return -1;
   regoff_t r = re_match(&compiled_->buffer, text, regoff_t(length), 0, nullptr);
   if (r < -1) return -2;
   return int32_t(r);

@@ -1,6 +1,8 @@
 // Anchored, longest-match pattern matching for terminals and guards, behind
 // one small interface so that a faster matcher with identical results can
-// stand in for GNU regex.
+// stand in for GNU regex: a pattern compiles with GNU regex, which decides
+// what is an error, and then, where it can, into an automaton that matches
+// exactly as GNU regex would.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +15,19 @@ namespace parse {
 // The case-folding table: 'A'..'Z' map to 'a'..'z', every other byte to itself.
 extern const unsigned char lowerCaseTable[256];
 
+class Automaton;
+
 class Matcher {
  public:
+  // Automatic: the automaton wherever it can stand in for GNU regex (in a
+  // locale whose character type and collation are the bytes themselves, for
+  // a pattern it compiles), GNU regex elsewhere. GnuRegex: GNU regex always.
+  enum class Engine { Automatic, GnuRegex };
+
   // Compiles pattern with the syntax 0x3f005 and the translate table (may be
   // null). On failure fills error and the matcher never matches.
-  Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error);
+  Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error,
+          Engine engine = Engine::Automatic);
   ~Matcher();
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
@@ -26,11 +36,19 @@ class Matcher {
   // -2 when the matcher failed.
   int32_t match(const char* text, uint32_t length) const;
 
-  bool ok() const { return compiled_ != nullptr; }
+  bool ok() const { return compiled_ != nullptr || automaton_ != nullptr; }
+  // True when the automaton matches in place of GNU regex.
+  bool usesAutomaton() const { return automaton_ != nullptr; }
 
  private:
+  // Frees GNU regex's compiled pattern.
+  void release();
+
   struct Compiled;
   Compiled* compiled_ = nullptr;
+  // Automata never change once built, so every matcher of one pattern and
+  // table shares one, in every grammar of the process.
+  std::shared_ptr<const Automaton> automaton_;
 };
 
 }  // namespace parse

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "parse/limits.h"
+#include "parse/node_pool.h"
 #include "parse/storage.h"
 #include "parse/stream.h"
 #include "stl/string.h"
@@ -98,6 +99,8 @@ class _parsesession : public S {
   // Nodes put into the tree so far, those of abandoned branches included;
   // bounded by MaxParseNodes.
   int64_t nodes = 0;
+  // Nodes the engine let go of during this parse, for reuse.
+  _nodepool<T> pool;
 };
 
 template <typename S, typename T>
@@ -138,13 +141,19 @@ class _parserule {
       if (s.nodes >= MaxParseNodes) return stopAtLimit(s, parent, "Document too large to analyse, unable to continue.");
     }
     const typename S::Mark saved = s.save();
-    Node* node = newNode();
+    Node* node = newNode(s);
     uint32_t f = flags | (discard ? uint32_t(Discard) : 0u);
-    if (!expr) ++s.depth;
-    int32_t r = !expr ? matchBody(s, node, f) : evaluate(s, node, expr, f);
-    if (!expr) --s.depth;
+    int32_t r;
+    if (!expr) {
+      // The outermost rule entry brackets the parse for the stream.
+      if (s.depth++ == 0) s.beginParse();
+      r = matchBody(s, node, f);
+      if (--s.depth == 0) s.endParse();
+    } else {
+      r = evaluate(s, node, expr, f);
+    }
     if (r == NoMatch) {
-      delete node;
+      s.pool.give(node);
       if ((flags & ReportFailure) || a == Committed) {
         if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, parent);
         return Error;
@@ -153,13 +162,13 @@ class _parserule {
       return NoMatch;
     }
     if (discard || (flags & Discard)) {
-      delete node;
+      s.pool.give(node);
     } else if (!expr && !transparent) {
       ++s.nodes;
       parent->appendChild(node);
     } else {
       parent->splice(node->takeChildren());
-      delete node;
+      s.pool.give(node);
     }
     return r;
   }
@@ -169,10 +178,11 @@ class _parserule {
   Expr expression;
 
  protected:
-  Node* newNode() {
-    auto storage = std::make_unique<T>();
-    storage->rule = this;
-    return new Node(std::move(storage));
+  // A node of this rule; the session's pool keeps the ones the engine let go.
+  Node* newNode(Session& s) {
+    Node* node = s.pool.take();
+    node->data()->rule = this;
+    return node;
   }
 
   // Evaluates one expression item under node.
@@ -264,12 +274,12 @@ class _parserule {
     int32_t count = 0, r = Match;
     uint32_t f = firstFlags;
     for (;;) {
-      const int32_t pos = s.position, len = s.text.length();
+      const int32_t pos = s.position, len = s.length();
       r = operand(s, node, o, f);
       if (r != Match) break;
       ++count;
       f = laterFlags;
-      if ((f & StopOnEmptyIteration) && s.position == pos && s.text.length() == len) break;
+      if ((f & StopOnEmptyIteration) && s.position == pos && s.length() == len) break;
     }
     if (r == Error) return Error;
     return count >= min ? Match : NoMatch;

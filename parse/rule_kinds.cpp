@@ -64,15 +64,15 @@ Comment::Comment(const char* name, const char*, const unsigned char*, bool keep,
 int32_t Comment::applicable(ParseSession&) { return parse::Committed; }
 
 int32_t Comment::matchBody(ParseSession& s, ParseNode*, uint32_t) {
-  const char* t = s.text.c_str();
-  int32_t n = s.text.length();
-  int32_t p = s.position;
+  const char* t = s.current();
+  const int32_t n = int32_t(s.remaining());
+  int32_t p = 0;
   while (p + 1 < n && !(t[p] == '-' && t[p + 1] == '-')) ++p;
   if (p + 1 >= n) {
-    s.position = n;
+    s.advance(n);
     return parse::Error;
   }
-  s.position = p;
+  s.advance(p);
   return parse::Match;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "parse/limits.h"
@@ -31,14 +32,29 @@ struct _Stream {
   // Why an insertion was refused.
   enum class InsertResult { Inserted, TooDeep, TooMany, TooLarge };
 
+  _Stream() = default;
+  _Stream(const _Stream&) = delete;
+  _Stream& operator=(const _Stream&) = delete;
+
+  // The text, whole, whenever no parse is running. A parse that inserts
+  // moves it into a buffer of its own until the parse ends (see
+  // beginParse), so that an insertion costs what the parse has moved on
+  // since the last one rather than the length of the text after it; during
+  // such a parse read it through current(), remaining() and length().
   stl::_string<char> text;
   int32_t position = 0;
   SGMLrules* rules = nullptr;
   SGMLparser* parser = nullptr;
   _DocTypeCache* doctype = nullptr;
 
-  const char* current() const { return text.c_str() + position; }
-  uint32_t remaining() const { return uint32_t(text.length() - position); }
+  // The text from position to its end, in one piece.
+  const char* current() const {
+    if (!gapped_) return text.c_str() + position;
+    if (position < gapStart_ && gapStart_ < length_) moveGap(position);
+    return buffer_.get() + position + (position >= gapStart_ ? gapLength_ : 0);
+  }
+  uint32_t remaining() const { return uint32_t(length() - position); }
+  int32_t length() const { return gapped_ ? length_ : text.length(); }
   void advance(int32_t n) { position += n; }
 
   Mark save() const { return {position, int32_t(log_.size())}; }
@@ -59,6 +75,11 @@ struct _Stream {
   const std::vector<Insertion>& insertions() const { return log_; }
   int64_t growth() const { return growth_; }
 
+  // Called by the engine around the outermost rule entry of a parse. Within
+  // it, insertions go to the buffer; at its end the text is whole again.
+  void beginParse() { ++parses_; }
+  void endParse();
+
  private:
   // An inserted text still being parsed, with its end in current offsets.
   struct Open {
@@ -68,8 +89,28 @@ struct _Stream {
   };
 
   void undoLast();
+  // The buffer: the text before gapStart_, gapLength_ unused bytes, the
+  // rest of the text, and a NUL.
+  void enterBuffer(int32_t room);
+  void ensureGap(int32_t n);
+  void moveGap(int32_t to) const;
 
   std::vector<Insertion> log_;
+  // For each insertion, the first insertion of the run it ends: a run is a
+  // stretch of the log in which each insertion lies after the text of the
+  // one before, as general entity references in an instance do. Offsets are
+  // mapped through a run by binary search.
+  std::vector<int32_t> runStart_;
+  // Bytes inserted by the insertions before each one, summed over the log.
+  std::vector<int64_t> lengthBefore_;
   std::vector<Open> open_;
   int64_t growth_ = 0;
+
+  int32_t parses_ = 0;
+  bool gapped_ = false;
+  int32_t length_ = 0;
+  int32_t capacity_ = 0;
+  mutable int32_t gapStart_ = 0;
+  int32_t gapLength_ = 0;
+  std::unique_ptr<char[]> buffer_;
 };

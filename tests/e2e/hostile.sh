@@ -6,7 +6,7 @@
 # directory, runs sgmllint there and compares its standard output and exit
 # status with what the case expects. With SHOW=1 it prints what it got.
 set -u
-lint=$1
+lint=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 name=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

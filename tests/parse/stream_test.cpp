@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,79 @@ TEST(StreamTest, GrowthBeyondTheLimitIsRefused) {
   EXPECT_EQ(s.insertText(1, one, int32_t(parse::MaxEntityGrowth) + 1, 0), _Stream::InsertResult::TooLarge);
   EXPECT_STREQ(s.text.c_str(), "x");
   EXPECT_TRUE(s.insertions().empty());
+}
+
+// The mapping as written: every insertion undone in turn, last first.
+int32_t undoEveryInsertion(const _Stream& s, int32_t offset) {
+  const std::vector<_Stream::Insertion>& log = s.insertions();
+  for (auto it = log.rbegin(); it != log.rend(); ++it) {
+    if (offset >= it->at + it->length)
+      offset -= it->length;
+    else if (offset >= it->at)
+      offset = it->referenceStart;
+  }
+  return offset;
+}
+
+std::string rest(const _Stream& s) { return std::string(s.current(), s.remaining()); }
+
+// A parse that inserts keeps the text in a buffer with a gap where the last
+// insertion went. Whatever the engine does to the stream (insert at the
+// position, read on or not, save, restore), a stream inside a parse must show
+// the same text from the position on, the same length and the same mapping
+// as one outside a parse, and the same whole text once the parse ends. The
+// mapping must equal undoing the insertions one by one, also where texts are
+// nested in each other.
+TEST(StreamTest, InsertionsDuringAParseMatchInsertionsOutsideOne) {
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    uint32_t state = seed;
+    auto next = [&state](uint32_t n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    _Stream plain, parsing;
+    plain.text = "<!DOCTYPE x [<!ENTITY a 'text'>]> &a; and %b; then &c; or more &d; to the end";
+    parsing.text = plain.text;
+    parsing.beginParse();
+    std::vector<_Stream::Mark> marks;
+    for (int step = 0; step < 300; ++step) {
+      const uint32_t op = next(10);
+      if (op < 4) {
+        const char* texts[] = {"", "X", "ab&c;", "[%p;]", "0123456789"};
+        const char* t = texts[next(5)];
+        const int32_t n = int32_t(std::string(t).size());
+        const int32_t ref = std::max(0, plain.position - int32_t(next(4)));
+        const auto a = plain.insertText(plain.position, t, n, ref);
+        ASSERT_EQ(parsing.insertText(parsing.position, t, n, ref), a);
+        // A general entity's text is passed over, a parameter entity's read.
+        if (a == _Stream::InsertResult::Inserted && next(2) == 0) {
+          plain.advance(n);
+          parsing.advance(n);
+        }
+      } else if (op < 7) {
+        const int32_t n = std::min(int32_t(next(6)), int32_t(plain.remaining()));
+        plain.advance(n);
+        parsing.advance(n);
+      } else if (op < 9) {
+        marks.push_back(plain.save());
+        ASSERT_EQ(parsing.save().logSize, marks.back().logSize);
+      } else if (!marks.empty()) {
+        plain.restore(marks.back());
+        parsing.restore(marks.back());
+        marks.pop_back();
+      }
+      ASSERT_EQ(parsing.length(), plain.length());
+      ASSERT_EQ(rest(parsing), rest(plain));
+      if (step % 20 != 0) continue;
+      for (int32_t offset = 0; offset <= plain.length(); ++offset) {
+        ASSERT_EQ(plain.originalOffset(offset), undoEveryInsertion(plain, offset)) << offset;
+        ASSERT_EQ(parsing.originalOffset(offset), undoEveryInsertion(plain, offset)) << offset;
+      }
+    }
+    parsing.endParse();
+    EXPECT_STREQ(parsing.text.c_str(), plain.text.c_str());
+  }
 }
 
 }  // namespace

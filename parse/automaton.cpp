@@ -1,0 +1,535 @@
+#include "parse/automaton.h"
+
+#include <algorithm>
+#include <bitset>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace parse {
+
+namespace {
+
+using ByteSet = std::bitset<256>;
+
+// Past these the pattern stays with GNU regex; the grammar's patterns are far
+// smaller.
+constexpr int32_t MaxNesting = 64;
+constexpr int32_t MaxStates = 1024;
+
+bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The tokenizer reads the translated pattern, as GNU regex does; a table
+// that changed anything but letters could turn a byte into an operator.
+bool lettersOnly(const unsigned char* translate) {
+  if (!translate) return true;
+  for (int b = 0; b < 256; ++b)
+    if (translate[b] != b && !(isLetter(static_cast<unsigned char>(b)) && isLetter(translate[b]))) return false;
+  return true;
+}
+
+// The syntax tree: leaves are byte sets and anchors.
+struct Node {
+  enum Kind { Set, Cat, Alt, Star, Plus, Opt, Bol, Eol } kind;
+  int32_t a = -1;  // operand (-1: the empty expression)
+  int32_t b = -1;  // second operand of Cat and Alt
+  int32_t set = -1;
+};
+
+// Reads a pattern the way GNU regex reads it under the syntax bits 0x3f005:
+// "|" "(" ")" "*" "+" "?" "[" "." are operators; braces and backslash
+// escapes are plain characters; "^" anchors at the start of the pattern and
+// after "(" or "|", "$" at its end and before "|" or ")"; "*", "+" and "?"
+// with nothing to repeat, and a ")" that closes nothing, are plain
+// characters. Anything else it cannot vouch for makes it decline.
+class Parser {
+ public:
+  Parser(const unsigned char* raw, const unsigned char* translated, int32_t length)
+      : raw_(raw), tr_(translated), n_(length) {}
+
+  // The root of the tree (-1: empty); false when declined.
+  bool parse(int32_t& root) {
+    fetch(true);
+    root = regExp(0);
+    return !failed_ && tok_.type == End;
+  }
+
+  std::vector<Node> nodes;
+  std::vector<ByteSet> sets;
+
+ private:
+  enum Type { Char, AltOp, Open, Close, StarOp, PlusOp, Question, Bracket, Period, AnchorBol, AnchorEol, End };
+  struct Token {
+    Type type = End;
+    unsigned char c = 0;
+  };
+
+  // The token at i_; caretHere: right after "(" or "|", where "^" anchors.
+  void fetch(bool caretHere) {
+    if (i_ >= n_) {
+      tok_ = {End, 0};
+      return;
+    }
+    const unsigned char c = tr_[i_];
+    if (c == '\\') {
+      if (i_ + 1 >= n_) return decline();
+      // The escaped byte is taken untranslated, and the letters after a
+      // backslash are GNU operators (word, space and buffer anchors): only
+      // escapes that mean their own byte whatever the table are compiled.
+      const unsigned char e = raw_[i_ + 1];
+      if (isLetter(e) || e == '<' || e == '>' || e == '`' || e == '\'') return decline();
+      tok_ = {Char, e};
+      i_ += 2;
+      return;
+    }
+    ++i_;
+    switch (c) {
+      case '|': tok_ = {AltOp, c}; return;
+      case '*': tok_ = {StarOp, c}; return;
+      case '+': tok_ = {PlusOp, c}; return;
+      case '?': tok_ = {Question, c}; return;
+      case '(': tok_ = {Open, c}; return;
+      case ')': tok_ = {Close, c}; return;
+      case '[': tok_ = {Bracket, c}; return;
+      case '.': tok_ = {Period, c}; return;
+      case '^': tok_ = {(caretHere || i_ == 1) ? AnchorBol : Char, c}; return;
+      case '$': {
+        const bool anchor = i_ == n_ || tr_[i_] == '|' || tr_[i_] == ')';
+        tok_ = {anchor ? AnchorEol : Char, c};
+        return;
+      }
+      default: tok_ = {Char, c}; return;
+    }
+  }
+
+  void decline() {
+    failed_ = true;
+    tok_ = {End, 0};
+    i_ = n_;
+  }
+
+  int32_t add(Node node) {
+    nodes.push_back(node);
+    return int32_t(nodes.size()) - 1;
+  }
+  int32_t addSet(const ByteSet& s) {
+    sets.push_back(s);
+    return add({Node::Set, -1, -1, int32_t(sets.size()) - 1});
+  }
+  int32_t pair(Node::Kind kind, int32_t a, int32_t b) { return add({kind, a, b, -1}); }
+
+  int32_t regExp(int32_t nest) {
+    int32_t tree = branch(nest);
+    while (!failed_ && tok_.type == AltOp) {
+      fetch(true);
+      int32_t other = -1;
+      if (tok_.type != AltOp && tok_.type != End && !(nest > 0 && tok_.type == Close)) other = branch(nest);
+      tree = pair(Node::Alt, tree, other);
+    }
+    return tree;
+  }
+
+  int32_t branch(int32_t nest) {
+    int32_t tree = expression(nest);
+    while (!failed_ && tok_.type != AltOp && tok_.type != End && !(nest > 0 && tok_.type == Close)) {
+      const int32_t next = expression(nest);
+      if (tree < 0)
+        tree = next;
+      else if (next >= 0)
+        tree = pair(Node::Cat, tree, next);
+    }
+    return tree;
+  }
+
+  int32_t expression(int32_t nest) {
+    if (nest > MaxNesting) {
+      decline();
+      return -1;
+    }
+    int32_t tree = -1;
+    switch (tok_.type) {
+      case Char:
+      case StarOp:  // nothing to repeat: a plain character
+      case PlusOp:
+      case Question:
+      case Close:  // at the outer level, a ")" that closes nothing
+        tree = addSet(ByteSet().set(tok_.c));
+        break;
+      case Open:
+        fetch(true);
+        if (tok_.type != Close) {
+          tree = regExp(nest + 1);
+          if (tok_.type != Close) decline();
+        }
+        break;
+      case Bracket:
+        tree = bracket();
+        break;
+      case Period:
+        tree = addSet(ByteSet().set().reset('\n'));
+        break;
+      case AnchorBol:
+      case AnchorEol:
+        // An anchor is never repeated: a "*" after it is a plain character.
+        tree = add({tok_.type == AnchorBol ? Node::Bol : Node::Eol});
+        fetch(false);
+        return tree;
+      case AltOp:
+      case End:
+        return -1;
+    }
+    if (failed_) return -1;
+    fetch(false);
+    while (!failed_ && (tok_.type == StarOp || tok_.type == PlusOp || tok_.type == Question)) {
+      if (tree >= 0)
+        tree = pair(tok_.type == StarOp ? Node::Star : tok_.type == PlusOp ? Node::Plus : Node::Opt, tree, -1);
+      fetch(false);
+    }
+    return tree;
+  }
+
+  // A list, read from just after "[" to just after its "]".
+  enum BracketType { BChar, BRange, BClose, BHat, BOpenClass, BEnd };
+  struct BracketToken {
+    BracketType type;
+    unsigned char c;
+    int32_t length;
+  };
+
+  BracketToken peekBracket() const {
+    if (i_ >= n_) return {BEnd, 0, 0};
+    const unsigned char c = tr_[i_];
+    // Inside a list a backslash escapes the next byte, translated.
+    if (c == '\\' && i_ + 1 < n_) return {BChar, tr_[i_ + 1], 2};
+    if (c == '[') {
+      const unsigned char c2 = i_ + 1 < n_ ? tr_[i_ + 1] : 0;
+      if (c2 == '.' || c2 == '=' || c2 == ':') return {BOpenClass, c, 2};
+      return {BChar, c, 1};
+    }
+    if (c == '-') return {BRange, c, 1};
+    if (c == ']') return {BClose, c, 1};
+    if (c == '^') return {BHat, c, 1};
+    return {BChar, c, 1};
+  }
+
+  int32_t bracket() {
+    ByteSet set;
+    bool nonMatching = false;
+    BracketToken t = peekBracket();
+    if (t.type == BHat) {
+      nonMatching = true;
+      i_ += t.length;
+      t = peekBracket();
+    }
+    // A "]" first in the list is a member.
+    if (t.type == BClose) t.type = BChar;
+    for (bool first = true;; first = false) {
+      if (t.type == BEnd || t.type == BOpenClass) {
+        decline();
+        return -1;
+      }
+      // A "-" that starts no range is a member only first or last.
+      if (t.type == BRange && !first) {
+        i_ += t.length;
+        if (peekBracket().type != BClose) {
+          decline();
+          return -1;
+        }
+        i_ -= t.length;
+      }
+      i_ += t.length;
+      const unsigned char start = t.c;
+      t = peekBracket();
+      bool range = false;
+      BracketToken end{BChar, 0, 0};
+      if (t.type == BEnd) {
+        decline();
+        return -1;
+      }
+      if (t.type == BRange) {
+        i_ += t.length;
+        end = peekBracket();
+        if (end.type == BEnd) {
+          decline();
+          return -1;
+        }
+        if (end.type == BClose) {
+          // "-" before "]": a member; it is read again as the next element.
+          i_ -= t.length;
+          t.type = BChar;
+        } else {
+          range = true;
+        }
+      }
+      if (range) {
+        if (end.type == BOpenClass || start > end.c) {
+          decline();
+          return -1;
+        }
+        i_ += end.length;
+        for (int c = start; c <= end.c; ++c) set.set(size_t(c));
+        t = peekBracket();
+      } else {
+        set.set(start);
+      }
+      if (t.type == BEnd) {
+        decline();
+        return -1;
+      }
+      if (t.type == BClose) break;
+    }
+    i_ += 1;  // the "]"
+    if (nonMatching) set.flip();
+    return addSet(set);
+  }
+
+  const unsigned char* raw_;
+  const unsigned char* tr_;
+  int32_t n_;
+  int32_t i_ = 0;
+  Token tok_;
+  bool failed_ = false;
+};
+
+// A Thompson automaton over the tree: byte-set steps, empty steps, and the
+// two anchors as empty steps allowed only at the start and at the end.
+struct Nfa {
+  enum Kind { Step, Empty, Bol, Eol, Accept };
+  struct State {
+    Kind kind;
+    int32_t set = -1;
+    int32_t out = -1;
+    int32_t out1 = -1;
+  };
+  std::vector<State> states;
+
+  int32_t add(Kind kind, int32_t set = -1) {
+    states.push_back({kind, set, -1, -1});
+    return int32_t(states.size()) - 1;
+  }
+
+  // Builds tree node t; returns its entry and its exit (an Empty state
+  // whose out is still open). Depth is bounded by the parser's nesting
+  // limit and the pattern's length.
+  std::pair<int32_t, int32_t> build(const std::vector<Node>& nodes, int32_t t) {
+    if (t < 0) {
+      const int32_t s = add(Empty);
+      return {s, s};
+    }
+    const Node& n = nodes[size_t(t)];
+    switch (n.kind) {
+      case Node::Set:
+      case Node::Bol:
+      case Node::Eol: {
+        const int32_t s = add(n.kind == Node::Set ? Step : n.kind == Node::Bol ? Bol : Eol, n.set);
+        const int32_t e = add(Empty);
+        states[size_t(s)].out = e;
+        return {s, e};
+      }
+      case Node::Cat: {
+        auto [as, ae] = build(nodes, n.a);
+        auto [bs, be] = build(nodes, n.b);
+        states[size_t(ae)].out = bs;
+        return {as, be};
+      }
+      case Node::Alt: {
+        auto [as, ae] = build(nodes, n.a);
+        auto [bs, be] = build(nodes, n.b);
+        const int32_t s = add(Empty);
+        const int32_t e = add(Empty);
+        states[size_t(s)].out = as;
+        states[size_t(s)].out1 = bs;
+        states[size_t(ae)].out = e;
+        states[size_t(be)].out = e;
+        return {s, e};
+      }
+      case Node::Star:
+      case Node::Opt: {
+        auto [as, ae] = build(nodes, n.a);
+        const int32_t s = add(Empty);
+        const int32_t e = add(Empty);
+        states[size_t(s)].out = as;
+        states[size_t(s)].out1 = e;
+        states[size_t(ae)].out = n.kind == Node::Star ? s : e;
+        return {s, e};
+      }
+      case Node::Plus: {
+        auto [as, ae] = build(nodes, n.a);
+        const int32_t e = add(Empty);
+        states[size_t(ae)].out = as;
+        states[size_t(ae)].out1 = e;
+        return {as, e};
+      }
+    }
+    return {-1, -1};
+  }
+
+  // Extends the sorted state list `in` by everything reachable from it by
+  // empty steps, and by anchor steps where the position allows them; mark is
+  // scratch space of one entry per state, all false on entry and on return.
+  void close(std::vector<int32_t>& in, bool atStart, bool atEnd, std::vector<uint8_t>& mark) const {
+    std::vector<int32_t> work(in);
+    for (int32_t s : in) mark[size_t(s)] = 1;
+    auto reach = [&](int32_t s) {
+      if (s >= 0 && !mark[size_t(s)]) {
+        mark[size_t(s)] = 1;
+        in.push_back(s);
+        work.push_back(s);
+      }
+    };
+    while (!work.empty()) {
+      const State& s = states[size_t(work.back())];
+      work.pop_back();
+      if (s.kind == Empty) {
+        reach(s.out);
+        reach(s.out1);
+      } else if ((s.kind == Bol && atStart) || (s.kind == Eol && atEnd)) {
+        reach(s.out);
+      }
+    }
+    for (int32_t s : in) mark[size_t(s)] = 0;
+    std::sort(in.begin(), in.end());
+  }
+
+  bool accepts(const std::vector<int32_t>& in) const {
+    for (int32_t s : in)
+      if (states[size_t(s)].kind == Accept) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t length, const unsigned char* translate) {
+  if (length <= 0 || !lettersOnly(translate)) return nullptr;
+  const auto* raw = reinterpret_cast<const unsigned char*>(pattern);
+  std::basic_string<unsigned char> translated(raw, size_t(length));
+  if (translate)
+    for (unsigned char& c : translated) c = translate[c];
+
+  Parser parser(raw, translated.data(), length);
+  int32_t root = -1;
+  if (!parser.parse(root)) return nullptr;
+
+  Nfa nfa;
+  auto [start, exit] = nfa.build(parser.nodes, root);
+  nfa.states[size_t(exit)].out = nfa.add(Nfa::Accept);
+
+  // Byte classes: raw bytes whose translations belong to the same sets
+  // behave alike in every state. Each set splits off, from every class, the
+  // bytes it holds; only its own bytes are visited, which for the literals
+  // that make up most of a grammar is one or two.
+  std::unique_ptr<Automaton> a(new Automaton());
+  // The raw bytes of each translated byte: preimage[begin[t], begin[t + 1]).
+  int32_t begin[257] = {};
+  uint8_t preimage[256];
+  for (int b = 0; b < 256; ++b) ++begin[(translate ? translate[b] : b) + 1];
+  for (int t = 0; t < 256; ++t) begin[t + 1] += begin[t];
+  {
+    int32_t fill[256];
+    std::copy(begin, begin + 256, fill);
+    for (int b = 0; b < 256; ++b) preimage[fill[translate ? translate[b] : b]++] = static_cast<uint8_t>(b);
+  }
+  int32_t classOf[256] = {};
+  int32_t classIds = 1;
+  std::vector<int32_t> moved;
+  for (const ByteSet& set : parser.sets) {
+    moved.assign(size_t(classIds), -1);
+    for (size_t t = set._Find_first(); t < set.size(); t = set._Find_next(t))
+      for (int32_t i = begin[t]; i < begin[t + 1]; ++i) {
+        const uint8_t b = preimage[i];
+        int32_t& to = moved[size_t(classOf[b])];
+        if (to < 0) to = classIds++;
+        classOf[b] = to;
+      }
+  }
+  // Number the classes from 0 in the order of their first byte.
+  std::vector<int32_t> number(size_t(classIds), -1);
+  int32_t classes = 0;
+  std::vector<unsigned char> representative;
+  for (int b = 0; b < 256; ++b) {
+    int32_t& c = number[size_t(classOf[b])];
+    if (c < 0) {
+      c = classes++;
+      representative.push_back(translate ? translate[b] : static_cast<unsigned char>(b));
+    }
+    a->classOf_[b] = static_cast<uint8_t>(c);
+  }
+  a->classes_ = classes;
+  // member[set * classes + class]: the class's bytes belong to the set.
+  std::vector<uint8_t> member(parser.sets.size() * size_t(classes));
+  for (size_t k = 0; k < parser.sets.size(); ++k)
+    for (int32_t c = 0; c < classes; ++c)
+      member[k * size_t(classes) + size_t(c)] = parser.sets[k].test(representative[size_t(c)]) ? 1 : 0;
+
+  // Subset construction. State 1, the start, is the only one whose anchors
+  // at the start hold, so it is never shared with a state reached later.
+  std::vector<uint8_t> mark(nfa.states.size(), 0);
+  std::vector<std::vector<int32_t>> sets;
+  std::map<std::vector<int32_t>, int32_t> ids;
+  auto addState = [&](std::vector<int32_t> in, bool atStart) {
+    std::vector<int32_t> atEnd = in;
+    nfa.close(atEnd, atStart, true, mark);
+    a->accepts_.push_back(nfa.accepts(in) ? 1 : 0);
+    a->acceptsAtEnd_.push_back(nfa.accepts(atEnd) ? 1 : 0);
+    sets.push_back(std::move(in));
+    return int32_t(sets.size()) - 1;
+  };
+  addState({}, false);  // dead
+  {
+    std::vector<int32_t> in = {start};
+    nfa.close(in, true, false, mark);
+    addState(std::move(in), true);
+  }
+  std::vector<int32_t> next;
+  for (size_t d = 1; d < sets.size(); ++d) {
+    if (int32_t(sets.size()) > MaxStates) return nullptr;
+    a->next_.resize(sets.size() * size_t(classes), 0);
+    for (int32_t c = 0; c < classes; ++c) {
+      next.clear();
+      for (int32_t s : sets[d]) {
+        const Nfa::State& st = nfa.states[size_t(s)];
+        if (st.kind == Nfa::Step && member[size_t(st.set) * size_t(classes) + size_t(c)] && !mark[size_t(st.out)]) {
+          mark[size_t(st.out)] = 1;
+          next.push_back(st.out);
+        }
+      }
+      for (int32_t s : next) mark[size_t(s)] = 0;
+      int32_t target = 0;
+      if (!next.empty()) {
+        nfa.close(next, false, false, mark);
+        auto it = ids.find(next);
+        if (it != ids.end()) {
+          target = it->second;
+        } else {
+          target = addState(next, false);
+          ids.emplace(next, target);
+        }
+      }
+      a->next_.resize(sets.size() * size_t(classes), 0);
+      a->next_[d * size_t(classes) + size_t(c)] = static_cast<uint16_t>(target);
+    }
+  }
+  a->states_ = int32_t(sets.size());
+  a->next_.resize(size_t(a->states_) * size_t(classes), 0);
+  return a;
+}
+
+int32_t Automaton::match(const char* text, uint32_t length) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const uint16_t* next = next_.data();
+  const size_t width = size_t(classes_);
+  int32_t last = -1;
+  uint32_t state = 1;
+  for (uint32_t i = 0;; ++i) {
+    if (i == length) {
+      if (acceptsAtEnd_[state]) last = int32_t(i);
+      return last;
+    }
+    if (accepts_[state]) last = int32_t(i);
+    state = next[state * width + classOf_[p[i]]];
+    if (state == 0) return last;
+  }
+}
+
+}  // namespace parse

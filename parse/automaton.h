@@ -1,0 +1,42 @@
+// A deterministic automaton compiled from a pattern in the grammar's regular
+// expression syntax (GNU syntax bits 0x3f005) with a translate table: the
+// anchored, longest-match search of GNU regex's re_match, without its
+// per-call setup. It compiles only the patterns whose meaning it knows to be
+// GNU regex's (literals, lists, ranges, groups, "|", "*", "+", "?", "." and
+// the anchors) and declines the rest, which then stay with GNU regex.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace parse {
+
+class Automaton {
+ public:
+  // The automaton of pattern[0, length) under translate (may be null); null
+  // when the pattern uses something this class does not compile, when the
+  // translate table maps other bytes than letters, or when the automaton
+  // would grow past its state limit. The pattern is assumed to compile under
+  // GNU regex: errors are GNU regex's to report.
+  static std::unique_ptr<Automaton> compile(const char* pattern, int32_t length, const unsigned char* translate);
+
+  // The length of the longest match at the start of text[0, length); -1 when
+  // there is none.
+  int32_t match(const char* text, uint32_t length) const;
+
+  // States with the dead one; for the tests.
+  int32_t stateCount() const { return states_; }
+
+ private:
+  Automaton() = default;
+
+  int32_t states_ = 0;   // state 0 is dead, state 1 the start
+  int32_t classes_ = 0;  // byte classes: the columns of next_
+  uint8_t classOf_[256] = {};
+  std::vector<uint16_t> next_;  // states_ * classes_
+  std::vector<uint8_t> accepts_;       // a match may end here, before the end of the text
+  std::vector<uint8_t> acceptsAtEnd_;  // a match may end here at the end of the text ($)
+};
+
+}  // namespace parse

@@ -1,0 +1,77 @@
+// Parse-tree nodes that the engine made and let go of, kept for the next
+// rule entry or operand of the same parse. Most of what the engine creates
+// is temporary (an operand's node lives only until its children are moved
+// up, and most rule entries fail), so reuse spares a node, its payload and
+// its text buffer per step.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "stl/tree.h"
+
+namespace parse {
+
+// T is the payload: text, position and rule, reset on reuse.
+template <typename T>
+class _nodepool {
+ public:
+  using Node = stl::_treenode<T>;
+
+  // Enough for the deepest chain of rule entries and operands that is live
+  // at once in any grammar we run; a pool never holds more than this.
+  static constexpr size_t MaxPooled = 4096;
+  // A text buffer grown past this is dropped on reuse rather than kept idle.
+  static constexpr int32_t MaxKeptCapacity = 64;
+
+  _nodepool() = default;
+  _nodepool(const _nodepool&) = delete;
+  _nodepool& operator=(const _nodepool&) = delete;
+  ~_nodepool() {
+    for (Node* n : free_) delete n;
+  }
+
+  // A detached node without children whose payload is as new: empty text,
+  // position -1, no rule. The caller owns it, as if it came from new.
+  Node* take() {
+    if (free_.empty()) return new Node(std::make_unique<T>());
+    Node* n = free_.back();
+    free_.pop_back();
+    return n;
+  }
+
+  // Takes back a detached node with its whole subtree, in place of deleting
+  // it; what the pool has no room for is deleted.
+  void give(Node* n) {
+    work_.push_back(n);
+    while (!work_.empty()) {
+      Node* x = work_.back();
+      work_.pop_back();
+      for (Node* c = x->takeChildren(); c;) {
+        Node* next = c->nextSibling();
+        c->unlink();
+        work_.push_back(c);
+        c = next;
+      }
+      if (free_.size() >= MaxPooled || !x->data()) {
+        delete x;
+        continue;
+      }
+      T* d = x->data();
+      if (d->text.capacity() > MaxKeptCapacity)
+        d->text = decltype(d->text)();
+      else
+        d->text.clear();
+      d->position = -1;
+      d->rule = nullptr;
+      free_.push_back(x);
+    }
+  }
+
+ private:
+  std::vector<Node*> free_;
+  std::vector<Node*> work_;
+};
+
+}  // namespace parse

@@ -1,0 +1,65 @@
+#include "parse/node_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "parse/rule.h"
+
+namespace {
+
+using Pool = parse::_nodepool<_Storage>;
+
+const ParseRule someRule("r", true, false);
+
+ParseNode* stamped(Pool& pool, const char* text, int32_t position) {
+  ParseNode* n = pool.take();
+  n->data()->text = text;
+  n->data()->position = position;
+  n->data()->rule = &someRule;
+  return n;
+}
+
+// A node handed back with a subtree comes back, as every node of that
+// subtree does, detached and as new: a reused node that kept a child, a
+// sibling, its text or its position would leak them into the next tree.
+TEST(NodePoolTest, ReusedNodesComeBackDetachedAndEmpty) {
+  Pool pool;
+  ParseNode* root = stamped(pool, "root", 1);
+  ParseNode* a = stamped(pool, "a", 2);
+  ParseNode* b = stamped(pool, "b", 3);
+  root->appendChild(a);
+  root->appendChild(b);
+  a->appendChild(stamped(pool, "leaf", 4));
+  const std::set<ParseNode*> given = {root, a, b, a->firstChild()};
+  pool.give(root);
+
+  std::set<ParseNode*> reused;
+  for (int i = 0; i < 4; ++i) {
+    ParseNode* n = pool.take();
+    reused.insert(n);
+    EXPECT_EQ(n->parent(), nullptr);
+    EXPECT_EQ(n->firstChild(), nullptr);
+    EXPECT_EQ(n->lastChild(), nullptr);
+    EXPECT_EQ(n->nextSibling(), nullptr);
+    EXPECT_EQ(n->previousSibling(), nullptr);
+    EXPECT_TRUE(n->data()->text.empty());
+    EXPECT_EQ(n->data()->position, -1);
+    EXPECT_EQ(n->data()->rule, nullptr);
+  }
+  EXPECT_EQ(reused, given);
+  for (ParseNode* n : reused) delete n;
+}
+
+// A text that grew large is not kept idle in the pool.
+TEST(NodePoolTest, DropsGrownTextOnReuse) {
+  Pool pool;
+  ParseNode* n = pool.take();
+  n->data()->text = std::string(1000, 'x').c_str();
+  pool.give(n);
+  ParseNode* again = pool.take();
+  EXPECT_LE(again->data()->text.capacity(), Pool::MaxKeptCapacity);
+  delete again;
+}
+
+}  // namespace
