@@ -1,5 +1,8 @@
 #include "doctype/content_model.h"
 
+#include <algorithm>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "grammar/sgml_rules.h"
@@ -26,6 +29,32 @@ bool isDelimiter(char c) {
 
 bool isConnector(char c) { return c == ',' || c == '|' || c == '&'; }
 
+}  // namespace
+
+// What the repetitions of one model did with an input, kept between walks
+// so that a walk over the same input with names added at its end (as element
+// validation asks, once per child) resumes each repetition where it can
+// instead of walking it again from its start.
+//
+// A walk records, for every repetition it runs, where each iteration ended
+// and how far into the input it had looked by then ("reach": one past the
+// last byte it read, or one past the end when it ran into the end). An
+// iteration whose reach lies within the bytes that did not change since the
+// previous walk would find exactly what it found then, so it is taken as it
+// was. A record that the latest walk did not use is dropped.
+struct ModelMemo {
+  struct Loop {
+    std::vector<int32_t> ends;   // position after each iteration
+    std::vector<int32_t> reach;  // the largest reach up to each iteration
+    int32_t walk = 0;            // the walk that last used it
+  };
+  std::map<std::tuple<int32_t, int32_t, int32_t>, Loop> loops;  // by (token, end of its level, start)
+  int32_t walk = 0;
+  int32_t unchanged = 0;  // bytes of the input unchanged since the last walk
+};
+
+namespace {
+
 // One walk over one model text. The parentheses are paired once up front, so
 // a group's end is found in constant time however deep it sits; a "(" with no
 // partner gets -1 (and can only stand outside every paired group).
@@ -46,6 +75,13 @@ class ModelWalk {
   int32_t length() const { return int32_t(model_.size()); }
   bool tooDeep() const { return tooDeep_; }
 
+  // Walks over input from now on, resuming what memo recorded (null: none).
+  void reset(std::string_view input, ModelMemo* memo) {
+    input_ = input;
+    memo_ = memo;
+    reach_ = 0;
+  }
+
   // Characters of input from start that the model text [begin, end) accepts.
   int32_t match(int32_t begin, int32_t end, int32_t start, int32_t depth) {
     if (tooDeep_) return 0;
@@ -53,7 +89,6 @@ class ModelWalk {
       tooDeep_ = true;
       return 0;
     }
-    const int32_t inputEnd = int32_t(input_.size());
     int32_t i = begin;
     int32_t pos = start;
     int32_t best = -1;
@@ -71,11 +106,18 @@ class ModelWalk {
         const int32_t after = close < 0 ? end : close + 1;
         const char indicator = after < end ? at(after) : '\0';
         if (indicator == '*' || indicator == '+') {
-          int32_t total = 0;
-          while (pos + total < inputEnd) {
-            int32_t n = match(i + 1, innerEnd, pos + total, depth + 1);
+          ModelMemo::Loop* loop = resume(i, end, pos);
+          int32_t total = loop && !loop->ends.empty() ? loop->ends.back() - pos : 0;
+          for (;;) {
+            const int32_t outer = reach_;
+            reach_ = 0;
+            const bool more = notEnd(pos + total);
+            const int32_t n = more ? match(i + 1, innerEnd, pos + total, depth + 1) : 0;
+            const int32_t seen = reach_;
+            reach_ = std::max(outer, seen);
             if (n == 0) break;
             total += n;
+            record(loop, pos + total, seen);
           }
           if (indicator == '+' && total == 0 && !groupCanBeEmpty(i, innerEnd, depth))
             ok = false;
@@ -83,10 +125,10 @@ class ModelWalk {
             pos += total;
           i = after + 1;
         } else if (indicator == '?') {
-          if (pos < inputEnd) pos += match(i + 1, innerEnd, pos, depth + 1);
+          if (notEnd(pos)) pos += match(i + 1, innerEnd, pos, depth + 1);
           i = after + 1;
         } else {
-          int32_t n = pos < inputEnd ? match(i + 1, innerEnd, pos, depth + 1) : 0;
+          int32_t n = notEnd(pos) ? match(i + 1, innerEnd, pos, depth + 1) : 0;
           if (n > 0)
             pos += n;
           else if (!groupCanBeEmpty(i, innerEnd, depth))
@@ -98,10 +140,22 @@ class ModelWalk {
         const std::string_view name = model_.substr(size_t(i), size_t(j - i));
         const char indicator = j < end ? at(j) : '\0';
         if (indicator == '*' || indicator == '+') {
+          ModelMemo::Loop* loop = resume(i, end, pos);
           int32_t count = 0;
-          while (int32_t n = occursAt(name, pos)) {
+          if (loop && !loop->ends.empty()) {
+            pos = loop->ends.back();
+            count = int32_t(loop->ends.size());
+          }
+          for (;;) {
+            const int32_t outer = reach_;
+            reach_ = 0;
+            const int32_t n = occursAt(name, pos);
+            const int32_t seen = reach_;
+            reach_ = std::max(outer, seen);
+            if (n == 0) break;
             pos += n;
             ++count;
+            record(loop, pos, seen);
           }
           if (indicator == '+' && count == 0) ok = false;
           i = j + 1;
@@ -151,7 +205,7 @@ class ModelWalk {
           passStart = pos;
         }
       }
-      if (pos >= inputEnd) ok = false;
+      if (!notEnd(pos)) ok = false;
       if (!ok) return (best >= 0 ? best : pos) - start;
     }
   }
@@ -216,12 +270,62 @@ class ModelWalk {
   // name: "IT" does not occur at the start of "ITEMIZE", or children TT then
   // ITEMIZE would be read as TT, IT, EM and a stray "IZE". An empty name never
   // occurs: counting its occurrences would never end.
-  int32_t occursAt(std::string_view name, int32_t pos) const {
-    if (name.empty() || pos >= int32_t(input_.size())) return 0;
+  int32_t occursAt(std::string_view name, int32_t pos) {
+    if (name.empty()) return 0;
+    if (!notEnd(pos)) return 0;
     std::string_view rest = input_.substr(size_t(pos));
-    if (!rest.starts_with(name)) return 0;
-    if (rest.size() == name.size()) return int32_t(name.size());
+    // Up to the first byte that differs, or the end when the rest is a
+    // beginning of the name: what the answer depended on.
+    const size_t common = std::min(rest.size(), name.size());
+    for (size_t k = 0; k < common; ++k) {
+      if (rest[k] != name[k]) {
+        see(pos + int32_t(k));
+        return 0;
+      }
+    }
+    if (rest.size() <= name.size()) {
+      seeEnd();
+      return rest.size() == name.size() ? int32_t(name.size()) : 0;
+    }
+    see(pos + int32_t(name.size()));
     return rest[name.size()] == NameSeparator ? int32_t(name.size()) + 1 : 0;
+  }
+
+  // Whether pos is inside the input, noting what that asked of it.
+  bool notEnd(int32_t pos) {
+    if (pos < int32_t(input_.size())) {
+      see(pos);
+      return true;
+    }
+    seeEnd();
+    return false;
+  }
+  void see(int32_t pos) { reach_ = std::max(reach_, pos + 1); }
+  void seeEnd() { reach_ = std::max(reach_, int32_t(input_.size()) + 1); }
+
+  // The record of the repetition of token i (on a level ending at end) from
+  // start, cut back to the iterations that still hold, and null when walks
+  // are not remembered. Its iterations are taken as done: their reach joins
+  // this walk's.
+  ModelMemo::Loop* resume(int32_t i, int32_t end, int32_t start) {
+    if (!memo_) return nullptr;
+    ModelMemo::Loop& loop = memo_->loops[{i, end, start}];
+    if (loop.walk != memo_->walk - 1) {
+      loop.ends.clear();
+      loop.reach.clear();
+    }
+    loop.walk = memo_->walk;
+    const auto valid = std::upper_bound(loop.reach.begin(), loop.reach.end(), memo_->unchanged);
+    const size_t kept = size_t(valid - loop.reach.begin());
+    loop.ends.resize(kept);
+    loop.reach.resize(kept);
+    if (kept > 0) reach_ = std::max(reach_, loop.reach.back());
+    return &loop;
+  }
+  static void record(ModelMemo::Loop* loop, int32_t end, int32_t seen) {
+    if (!loop) return;
+    loop->ends.push_back(end);
+    loop->reach.push_back(loop->reach.empty() ? seen : std::max(loop->reach.back(), seen));
   }
 
   // Whether the group opened at open, with inner text up to innerEnd, can
@@ -278,6 +382,8 @@ class ModelWalk {
   std::vector<int32_t> close_;
   std::vector<int8_t> canBeEmpty_;  // per "(": -1 unknown, 0 no, 1 yes
   bool tooDeep_ = false;
+  ModelMemo* memo_ = nullptr;
+  int32_t reach_ = 0;
 };
 
 void raise(bool* tooDeep) {
@@ -304,6 +410,46 @@ int32_t matchModel(std::string_view model, std::string_view input, bool* tooDeep
   ModelWalk walk(model, input);
   int32_t n = walk.match(0, walk.length(), 0, 0);
   if (walk.tooDeep()) {
+    raise(tooDeep);
+    return 0;
+  }
+  return n;
+}
+
+struct ModelMatcher::State {
+  explicit State(std::string_view model) : text(model.data(), int32_t(model.size())), walk(text.view(), {}) {}
+  stl::String text;
+  ModelWalk walk;
+  ModelMemo memo;
+};
+
+ModelMatcher::ModelMatcher(std::string_view model) : state_(std::make_unique<State>(model)) {}
+
+ModelMatcher::~ModelMatcher() = default;
+
+void ModelMatcher::append(std::string_view name) {
+  input_.append(name.data(), int32_t(name.size()));
+  input_.append(NameSeparator);
+}
+
+void ModelMatcher::truncate(int32_t length) {
+  if (length < 0 || length >= input_.length()) return;
+  input_.erase(length);
+  state_->memo.unchanged = std::min(state_->memo.unchanged, length);
+}
+
+int32_t ModelMatcher::match(bool* tooDeep) {
+  State& st = *state_;
+  ++st.memo.walk;
+  st.walk.reset(input_.view(), &st.memo);
+  const int32_t n = st.walk.match(0, st.walk.length(), 0, 0);
+  // Records the latest walk did not use cannot be trusted by the next.
+  for (auto it = st.memo.loops.begin(); it != st.memo.loops.end();)
+    it = it->second.walk == st.memo.walk ? std::next(it) : st.memo.loops.erase(it);
+  st.memo.unchanged = input_.length();
+  if (st.walk.tooDeep()) {
+    // The next match starts afresh, as matchModel would.
+    state_ = std::make_unique<State>(st.text.view());
     raise(tooDeep);
     return 0;
   }

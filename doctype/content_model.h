@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "doctype/doctype.h"
@@ -31,6 +32,33 @@ inline constexpr char NameSeparator = ' ';
 // any number of times, and a prefix of what the model requires is accepted.
 // Names match by bytes (case matters), and only whole names.
 [[nodiscard]] int32_t matchModel(std::string_view model, std::string_view input, bool* tooDeep = nullptr);
+
+// matchModel for one model over an input that element validation builds one
+// generic identifier at a time: each match reads again only what the changes
+// since the previous match can have altered, so validating an element with n
+// children costs time in proportion to n rather than to n squared.
+class ModelMatcher {
+ public:
+  explicit ModelMatcher(std::string_view model);
+  ~ModelMatcher();
+  ModelMatcher(const ModelMatcher&) = delete;
+  ModelMatcher& operator=(const ModelMatcher&) = delete;
+
+  // The input: generic identifiers, each ended by NameSeparator.
+  const stl::String& input() const { return input_; }
+  int32_t length() const { return input_.length(); }
+  // Adds name and NameSeparator at the end.
+  void append(std::string_view name);
+  // Drops everything from length on (nothing when length is not inside).
+  void truncate(int32_t length);
+  // What matchModel(model, input()) returns, with the same *tooDeep.
+  [[nodiscard]] int32_t match(bool* tooDeep = nullptr);
+
+ private:
+  struct State;
+  stl::String input_;
+  std::unique_ptr<State> state_;
+};
 
 // Appends to out the names model requires, in the order they are found (a
 // nested group's names before those of the group around it). Returns false

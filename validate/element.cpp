@@ -110,7 +110,7 @@ class Walk {
   bool startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& content, bool& netEnabled);
   ParseNode* characterData(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag,
                            bool netEnabled);
-  Step startTag(const _Element& e, ParseNode* node, ParseNode* content, String& children, bool netEnabled);
+  Step startTag(const _Element& e, ParseNode* node, ParseNode* content, ModelMatcher& children, bool netEnabled);
   Step endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag, bool netEnabled);
   void closeElement(const _Element& e, ParseNode* endTag, ParseNode* content, bool expectStartTag);
   void endOfRun(const _Element& e, ParseNode* content);
@@ -196,8 +196,10 @@ ParseNode* Walk::characterData(const _Element& e, ParseNode* node, ParseNode* co
 // children holds the generic identifiers of the start tags in content so
 // far, each ended by NameSeparator, as the content model matcher reads them. Kept as the
 // content grows instead of gathered from the tree for every tag: gathering
-// made an element with many children quadratic in tree walks.
-Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, String& children, bool netEnabled) {
+// made an element with many children quadratic in tree walks, and so did
+// matching the model from the first child again for every tag.
+Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, ModelMatcher& children,
+                    bool netEnabled) {
   ParseNode* next = node->nextSibling();
   ParseNode* spec = genericIdentifierSpecification(node);
   if (!spec) {
@@ -223,11 +225,10 @@ Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, Stri
   // far followed by it, whole.
   bool modelTooDeep = false;
   const int32_t before = children.length();
-  children.append(g);
-  children.append(NameSeparator);
-  const bool allowed = e.declaredContent == DeclaredContent::Any ||
-                       matchModel(e.contentModel.view(), children.view(), &modelTooDeep) == children.length();
-  if (!allowed) children.erase(before);
+  children.append(g.view());
+  const bool allowed =
+      e.declaredContent == DeclaredContent::Any || children.match(&modelTooDeep) == children.length();
+  if (!allowed) children.truncate(before);
   if (modelTooDeep) return modelGivesUp(e, node);
   if (allowed) {
     moveInto(node, content);
@@ -245,8 +246,7 @@ Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, Stri
       send(parse::Warning, node, "Optional start tag \"" + m->name + "\" missing, assuming start tag.");
       ParseNode* tag = makeStartTag(r_, m->name.c_str());
       content->appendChild(tag);
-      children.append(m->name);
-      children.append(NameSeparator);
+      children.append(m->name.view());
       // The tag that did not fit is met again as the inferred element's content.
       return {Step::Descend, node, m, tag, false};
     }
@@ -361,7 +361,7 @@ ParseNode* Walk::element(const _Element& e, ParseNode* node, ParseNode* content,
       break;
   }
 
-  String children;
+  ModelMatcher children(e.contentModel.view());
   while (node) {
     Step step;
     if (isStartTag(node)) {

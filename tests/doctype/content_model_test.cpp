@@ -209,6 +209,74 @@ TEST(ContentModelTest, NestingPastTheLimitFailsCleanly) {
   EXPECT_FALSE(deep);
 }
 
+// A random model over the names A, B, C, AB and #PCDATA: groups nested up to
+// three deep, any connectors mixed in one group, any indicators.
+std::string randomModel(uint32_t& state, int32_t depth = 0) {
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  const char* names[] = {"A", "B", "C", "AB", "#PCDATA"};
+  const char* connectors[] = {",", "|", "&"};
+  const char* indicators[] = {"", "", "?", "*", "+"};
+  std::string s = "(";
+  const uint32_t tokens = 1 + next(4);
+  for (uint32_t t = 0; t < tokens; ++t) {
+    if (t > 0) s += connectors[next(3)];
+    if (depth < 3 && next(3) == 0)
+      s += randomModel(state, depth + 1);
+    else
+      s += std::string(names[next(5)]) + indicators[next(5)];
+  }
+  return s + ")" + indicators[next(5)];
+}
+
+// The incremental matcher against matchModel over the same input, while the
+// input grows a name at a time and loses names at its end, as validation
+// builds it: random models, the hostile texts, and real models (the HTML 4.01
+// BODY model after its inclusions are rewritten, which repeats one wide
+// or-group of sequences).
+TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) {
+  std::vector<std::string> models = {
+      "(TITLE,AUTHOR+,SECTION+)",
+      "(#PCDATA|EM|A|B|STRONG)*",
+      "(((INS|DEL)*,(P,(INS|DEL)*))|((INS|DEL)*,(H1,(INS|DEL)*))|((INS|DEL)*,(UL,(INS|DEL)*)))+",
+      "(TITLE&ISINDEX?&BASE?&META*)",
+      "(A|B&C)",
+      "(A,(B?,C?),D)",
+      "((X)*,(B,(X)*)?)",
+  };
+  const char* hostile[] = {"(", ")", "(A", "A)", "(A|&B)*", "(&A)+", "(A*)+*", "(()*)*", "((&)*)+", "(A&B)*(", "A*"};
+  models.insert(models.end(), std::begin(hostile), std::end(hostile));
+  uint32_t state = 99;
+  for (int i = 0; i < 300; ++i) models.push_back(randomModel(state));
+
+  const char* names[] = {"A", "B", "C", "AB", "D", "P", "H1", "UL", "INS", "TITLE", "AUTHOR", "SECTION", "EM", "X"};
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    ModelMatcher m(model);
+    std::vector<int32_t> boundaries;  // where each name of the input starts
+    for (int step = 0; step < 60; ++step) {
+      state = state * 1103515245u + 12345u;
+      const uint32_t r = (state >> 16) % 100;
+      if (r < 70 || boundaries.empty()) {
+        boundaries.push_back(m.length());
+        m.append(names[r % (sizeof names / sizeof names[0])]);
+      } else {
+        // Mostly the name just added, as when a child is refused.
+        const size_t keep = r < 90 ? boundaries.size() - 1 : size_t(r) % boundaries.size();
+        m.truncate(boundaries[keep]);
+        boundaries.resize(keep);
+      }
+      bool deepFresh = false, deepIncremental = false;
+      ExactText input(m.input().c_str());
+      const int32_t fresh = matchModel(model, input.view(), &deepFresh);
+      ASSERT_EQ(m.match(&deepIncremental), fresh) << "after step " << step << " on \"" << m.input().c_str() << "\"";
+      ASSERT_EQ(deepIncremental, deepFresh);
+    }
+  }
+}
+
 std::vector<std::string> required(const char* model, bool* result = nullptr) {
   stl::_vector<stl::String> out;
   bool ok = requiredNames(model, out);
