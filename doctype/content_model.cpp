@@ -80,6 +80,7 @@ class ModelWalk {
     input_ = input;
     memo_ = memo;
     reach_ = 0;
+    steps_ = 0;
   }
 
   // Characters of input from start that the model text [begin, end) accepts.
@@ -99,6 +100,7 @@ class ModelWalk {
     // (which sets pos back) and "&" share one group.
     int32_t passStart = start;
     for (;;) {
+      if (!step()) return 0;
       const int32_t before = pos;
       if (i < end && at(i) == '(') {
         const int32_t close = close_[size_t(i)];
@@ -147,6 +149,7 @@ class ModelWalk {
             count = int32_t(loop->ends.size());
           }
           for (;;) {
+            if (!step()) return 0;
             const int32_t outer = reach_;
             reach_ = 0;
             const int32_t n = occursAt(name, pos);
@@ -259,6 +262,17 @@ class ModelWalk {
 
  private:
   char at(int32_t i) const { return model_[size_t(i)]; }
+
+  // Counts one step of the walk. Groups nested in and-groups start again
+  // for every restart of the group around them, so a hostile model (a few
+  // hundred unpaired "(" between "&" connectors, say) can take time
+  // exponential in its nesting: past MaxModelSteps the walk gives up as it
+  // does past MaxModelDepth.
+  bool step() {
+    if (++steps_ <= parse::MaxModelSteps) return true;
+    tooDeep_ = true;
+    return false;
+  }
 
   int32_t nameEnd(int32_t i, int32_t end) const {
     while (i < end && !isDelimiter(at(i))) ++i;
@@ -382,6 +396,7 @@ class ModelWalk {
   std::vector<int32_t> close_;
   std::vector<int8_t> canBeEmpty_;  // per "(": -1 unknown, 0 no, 1 yes
   bool tooDeep_ = false;
+  int64_t steps_ = 0;
   ModelMemo* memo_ = nullptr;
   int32_t reach_ = 0;
 };

@@ -4,8 +4,9 @@
 //
 // Every operation reads only inside the model text it is given, whatever that
 // text holds (unbalanced parentheses, stray connectors). Groups nested deeper
-// than parse::MaxModelDepth stop the walk: the operation fails (0, false or
-// nothing appended) and sets *tooDeep to true when tooDeep is given. The flag
+// than parse::MaxModelDepth, or a walk of more than parse::MaxModelSteps
+// steps, stop the walk: the operation fails (0, false or nothing appended)
+// and sets *tooDeep to true when tooDeep is given. The flag
 // is never cleared, so one flag may collect several calls; a caller that sees
 // it set should stop with a Fatal message rather than trust the answer.
 #pragma once

@@ -36,6 +36,12 @@ inline constexpr int32_t MaxLiteralLength = 1 << 20;
 inline constexpr int32_t MaxElementDepth = 1000;
 inline constexpr int32_t MaxModelDepth = 1000;
 
+// Steps of one walk of a content model over an input (a token visited, a
+// repetition taken): an ordinary model over a million children stays well
+// below it, while and-groups nested in and-groups can otherwise take time
+// exponential in their nesting.
+inline constexpr int64_t MaxModelSteps = int64_t(1) << 24;
+
 // DTD, catalog-found entity files and documents larger than this are refused.
 inline constexpr int64_t MaxFileSize = int64_t(256) << 20;
 

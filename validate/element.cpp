@@ -313,11 +313,13 @@ void Walk::endOfRun(const _Element& e, ParseNode* content) {
   send(parse::Fatal, nullptr, "No close for element \"" + e.name + "\".");
 }
 
-// A content model whose groups nest past the matcher's limit gives no
-// answer to trust; the walk stops rather than guess.
+// A content model whose groups nest past the matcher's limit, or whose walk
+// takes too many steps, gives no answer to trust; the walk stops rather than
+// guess.
 Step Walk::modelGivesUp(const _Element& e, ParseNode* node) {
   tooDeep = true;
-  send(parse::Fatal, node, "Content model of element \"" + e.name + "\" nested too deeply, unable to continue.");
+  send(parse::Fatal, node,
+       "Content model of element \"" + e.name + "\" nested too deeply or too complex, unable to continue.");
   return {Step::Return, nullptr};
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +286,29 @@ std::vector<std::string> required(const char* model, bool* result = nullptr) {
   std::vector<std::string> names;
   for (stl::String* s : out) names.emplace_back(s->c_str());
   return names;
+}
+
+TEST(ContentModelTest, WalksPastTheStepLimitGiveUp) {
+  // A model the content model fuzz target found: hundreds of unpaired "("
+  // between "&" connectors, each group walked again for every restart of the
+  // and-groups around it. It gives up instead of running for seconds.
+  std::ifstream in(std::string(SGML_SOURCE_DIR) + "/tests/fuzz/model/and-groups-restarting-exponentially",
+                   std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const size_t nul = bytes.find('\0');
+  ASSERT_NE(nul, std::string::npos);
+  const ExactText model(bytes.substr(0, nul));
+  const ExactText input(bytes.substr(nul + 1));
+  bool deep = false;
+  EXPECT_EQ(matchModel(model.view(), input.view(), &deep), 0);
+  EXPECT_TRUE(deep);
+
+  // An ordinary model over a million children stays well within the limit.
+  std::string children;
+  for (int32_t i = 0; i < 500000; ++i) children += "P Q ";
+  deep = false;
+  EXPECT_EQ(match("(#PCDATA|P|Q)*", children, &deep), 1000000);
+  EXPECT_FALSE(deep);
 }
 
 TEST(ContentModelTest, RequiredNamesInTheOrderFound) {
