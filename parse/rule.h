@@ -93,8 +93,12 @@ class _parsesession : public S {
   _parsemessanger<S, T>* messenger = nullptr;
   // Rule entries currently open; bounded by MaxParseDepth.
   int32_t depth = 0;
-  // Set once the depth limit was reported, so it is reported once.
+  // Set once the depth or the node limit was reported: nothing is reported
+  // after it.
   bool depthExceeded = false;
+  // Nodes put into the tree so far, those of abandoned branches included;
+  // bounded by MaxParseNodes.
+  int64_t nodes = 0;
   // Nodes the engine let go of during this parse, for reuse.
   _nodepool<T> pool;
 };
@@ -133,7 +137,8 @@ class _parserule {
         }
         return NoMatch;
       }
-      if (s.depth >= MaxParseDepth) return tooDeep(s, parent);
+      if (s.depth >= MaxParseDepth) return stopAtLimit(s, parent, "Markup nested too deeply, unable to continue.");
+      if (s.nodes >= MaxParseNodes) return stopAtLimit(s, parent, "Document too large to analyse, unable to continue.");
     }
     const typename S::Mark saved = s.save();
     Node* node = newNode(s);
@@ -159,6 +164,7 @@ class _parserule {
     if (discard || (flags & Discard)) {
       s.pool.give(node);
     } else if (!expr && !transparent) {
+      ++s.nodes;
       parent->appendChild(node);
     } else {
       parent->splice(node->takeChildren());
@@ -190,12 +196,12 @@ class _parserule {
   }
 
  private:
-  // Stamps parent as a report does, so the message points where the nesting
-  // went too deep rather than at the start of the text.
-  int32_t tooDeep(Session& s, Node* parent) {
+  // Stops the parse at a limit. Stamps parent as a report does, so the
+  // message points where the limit was hit rather than at the start of the text.
+  int32_t stopAtLimit(Session& s, Node* parent, const char* text) {
     if (s.messenger && !s.depthExceeded) {
       parent->data()->position = s.position;
-      s.messenger->message(Fatal, parent, stl::_string<char>("Markup nested too deeply, unable to continue."));
+      s.messenger->message(Fatal, parent, stl::_string<char>(text));
     }
     s.depthExceeded = true;
     return Error;

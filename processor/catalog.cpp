@@ -1,8 +1,7 @@
 #include "processor/catalog.h"
 
-#include <cstdio>
-
 #include "parse/limits.h"
+#include "parse/text_file.h"
 
 namespace catalog {
 
@@ -10,32 +9,33 @@ namespace {
 
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Reads the next line: at most MaxCatalogLine characters take part, the rest
-// of a longer line is skipped; the line feed and a carriage return before it
-// are not part of the line. False at the end of the file.
-bool readLine(std::FILE* f, stl::_string<char>& line) {
-  line.clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (line.length() < parse::MaxCatalogLine) line.append(char(c));
-  }
+// The line of text that starts at *begin, which then moves to the next line:
+// at most MaxCatalogLine characters take part, the rest of a longer line is
+// skipped; the line feed and a carriage return before it are not part of
+// the line.
+stl::_string<char> nextLine(const stl::_string<char>& text, int32_t* begin) {
+  const char* t = text.c_str();
+  const int32_t n = text.length();
+  int32_t end = *begin;
+  while (end < n && t[end] != '\n') ++end;
+  int32_t take = end - *begin;
+  if (take > parse::MaxCatalogLine) take = parse::MaxCatalogLine;
+  stl::_string<char> line(t + *begin, take);
+  *begin = end + 1;
   if (line.length() > 0 && line[line.length() - 1] == '\r') line.erase(line.length() - 1, 1);
-  return any;
+  return line;
 }
 
 }  // namespace
 
 bool findDocType(const stl::_string<char>& directory, const stl::_string<char>& keyword,
                  const stl::_string<char>& literal, stl::_string<char>& path) {
-  stl::_string<char> name = directory + "catalog";
-  std::FILE* f = std::fopen(name.c_str(), "r");
-  if (!f) return false;
-  bool found = false;
-  stl::_string<char> line;
-  while (!found && readLine(f, line)) {
+  // Read whole and only as a regular file of bounded size: a catalog path
+  // naming a FIFO or a device must not block the analysis.
+  stl::_string<char> text;
+  if (!parse::readTextFile((directory + "catalog").c_str(), text)) return false;
+  for (int32_t begin = 0; begin < text.length();) {
+    const stl::_string<char> line = nextLine(text, &begin);
     const char* t = line.c_str();
     int32_t n = line.length();
     if (keyword.length() == 0 || n < keyword.length() ||
@@ -51,10 +51,9 @@ bool findDocType(const stl::_string<char>& directory, const stl::_string<char>& 
     stl::_string<char> file(line, i, -1);
     file.trim(" \"");
     path = directory + file;
-    found = true;
+    return true;
   }
-  std::fclose(f);
-  return found;
+  return false;
 }
 
 stl::_string<char> cacheKey(const stl::_string<char>& path) {

@@ -26,11 +26,50 @@ void post(MessageSink* sink, uint32_t severity, const char* text) {
 
 void post(MessageSink* sink, uint32_t severity, const stl::_string<char>& text) { post(sink, severity, text.c_str()); }
 
+void postAt(MessageSink* sink, uint32_t severity, const stl::_string<char>& text, int32_t line, int32_t column) {
+  if (!sink) return;
+  stl::_string<wchar_t> wide;
+  stl::EntityConvert(text, wide);
+  sink->postAt(severity, wide, 0, line, column, 0);
+}
+
 stl::_string<char> lineText(int32_t n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d", int(n));
   return stl::_string<char>(buf);
 }
+
+// 1-based line of an offset of text: CR LF is one break, a lone CR is one.
+int32_t lineOf(const stl::_string<char>& text, int32_t offset) {
+  int32_t line = 1;
+  for (int32_t i = 0; i < offset && i < text.length(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.length() || text[i + 1] != '\n'))) ++line;
+  return line;
+}
+
+// The messenger of the parses that report nothing (the prolog, a DTD): it
+// keeps the first Fatal message, which only a limit sends (an entity that
+// refers to itself, markup nested too deeply), so that the author learns
+// what stopped the parse rather than that a declaration seems to be missing
+// or a file unreadable.
+class LimitMessenger final : public ParseMessenger {
+ public:
+  explicit LimitMessenger(const _Stream& stream) : stream_(stream) {}
+  void report(const ParseRule*, ParseSession&, ParseNode*) override {}
+  void message(uint32_t severity, ParseNode*, const stl::_string<char>& what) override {
+    if (severity != parse::Fatal || hit) return;
+    hit = true;
+    text = what;
+    offset = stream_.originalOffset(stream_.position);
+  }
+
+  bool hit = false;
+  stl::_string<char> text;
+  int32_t offset = 0;  // in the text as given
+
+ private:
+  const _Stream& stream_;
+};
 
 bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -101,8 +140,10 @@ bool SGMLparser::loadText(const stl::_string<char>& source, bool isFile, stl::_s
   return parse::readTextFile(source.c_str(), out);
 }
 
-bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype, int32_t* unparsedLine) {
+bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype, int32_t* unparsedLine,
+                             stl::_string<char>* limit) {
   if (unparsedLine) *unparsedLine = 0;
+  if (limit) limit->clear();
   if (path.empty()) return false;
   if (!ensureGrammar()) return false;
   stl::_string<char> text;
@@ -111,16 +152,17 @@ bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doct
   ParseSession s;
   prepare(s, text, this, &doctype);
   ParseNode root(std::make_unique<_Storage>());
-  if (rules->documentTypeDeclarationSubset->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match)
+  LimitMessenger limits(s);
+  s.messenger = &limits;
+  if (rules->documentTypeDeclarationSubset->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match) {
+    if (limit && limits.hit) *limit = "line " + lineText(lineOf(text, limits.offset)) + ": " + limits.text;
     return false;
+  }
+  s.messenger = nullptr;
   // The subset ends quietly at the first declaration it does not understand;
   // whoever loads the file must learn that the rest of it is ignored.
   if (unparsedLine && s.remaining() > 0) {
-    const int32_t stop = s.originalOffset(s.position);
-    int32_t line = 1;
-    for (int32_t i = 0; i < stop && i < text.length(); ++i)
-      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.length() || text[i + 1] != '\n'))) ++line;
-    *unparsedLine = line;
+    *unparsedLine = lineOf(text, s.originalOffset(s.position));
   }
   compactTree(&root);
   ParseNode* subset = root.firstChild();
@@ -191,10 +233,19 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
     ParseSession s;
     prepare(s, text, this, &working);
     ParseNode root(std::make_unique<_Storage>());
+    LimitMessenger limits(s);
+    s.messenger = &limits;
     if (rules->prolog->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match) {
-      post(sink, parse::Fatal, "Missing !DOCTYPE line, unable to continue.");
+      if (limits.hit) {
+        DedOzozPM at(text, nullptr, "Document1", nullptr, false);
+        const DedOzozPM::Position p = at.positionOf(limits.offset);
+        postAt(sink, parse::Fatal, limits.text, p.line, p.column);
+      } else {
+        post(sink, parse::Fatal, "Missing !DOCTYPE line, unable to continue.");
+      }
       return false;
     }
+    s.messenger = nullptr;
     compactTree(&root);
     if (ParseNode* subset = parse::findFirst(&root, rules->documentTypeDeclarationSubset.get())) {
       hasInternalSubset = true;
@@ -219,7 +270,9 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
       post(sink, parse::Information,
            "Loading DTD " + path + " for the first time, please be patient this may take a few minutes.");
       int32_t unparsedLine = 0;
-      if (!loadDocType(path, working, &unparsedLine)) {
+      stl::_string<char> limit;
+      if (!loadDocType(path, working, &unparsedLine, &limit)) {
+        if (!limit.empty()) post(sink, parse::Fatal, "DTD " + path + " " + limit);
         post(sink, parse::Fatal, "Unable to load external file: " + path);
       } else {
         if (unparsedLine > 0)

@@ -49,9 +49,12 @@ class SGMLparser final : public DedOzoz::Processor {
   // Reads, parses and builds the definition at path into doctype; false when
   // the file cannot be read or does not parse. When the parse stopped before
   // the end of the file, *unparsedLine (if given) is set to the 1-based line
-  // where the declarations that were not understood begin, else to 0.
+  // where the declarations that were not understood begin, else to 0. When
+  // a limit stopped the parse (entities nested too deeply, say), *limit (if
+  // given) is set to its message and the 1-based line where it was hit,
+  // else cleared.
   [[nodiscard]] bool loadDocType(const stl::_string<char>& path, _DocTypeCache& doctype,
-                                 int32_t* unparsedLine = nullptr);
+                                 int32_t* unparsedLine = nullptr, stl::_string<char>* limit = nullptr);
   // Whether the definition at path is in the cache.
   [[nodiscard]] bool isCached(const stl::_string<char>& path) const;
   // Merges the cached definition at path into doctype; false when absent.

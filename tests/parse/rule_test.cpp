@@ -388,3 +388,27 @@ TEST(DepthTest, LimitIsReportedOnceEvenWhereSomeOfGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NodeLimitTest, NodesOfAbandonedBranchesCountTowardsTheLimit) {
+  Grammar g;
+  RegexRule& a = g.term("a", "a");
+  RegexRule& b = g.term("b", "b");
+  ParseRule& s = g.rule("S");
+  // Each "a" puts four nodes into the tree, three of them in a branch that
+  // fails at "b" and is dropped, so the limit stops the parse after a
+  // quarter of its number of characters: it bounds the work as well as what
+  // stays in the tree.
+  define(s, Star(Alt({Seq({Ref(a), Ref(a), Ref(a), Ref(b)}), Ref(a)})));
+  const int32_t stop = int32_t(parse::MaxParseNodes / 4);
+  auto r = run(s, std::string(size_t(stop) + 100, 'a').c_str());
+  EXPECT_EQ(r->result, parse::Error);
+  EXPECT_EQ(r->messages.joined(), "16 Document too large to analyse, unable to continue. @" + std::to_string(stop));
+
+  auto within = run(s, std::string(size_t(stop) - 100, 'a').c_str());
+  EXPECT_EQ(within->result, parse::Match);
+  EXPECT_EQ(within->messages.joined(), "");
+}
+
+}  // namespace

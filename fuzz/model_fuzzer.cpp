@@ -1,0 +1,40 @@
+// matchModel and requiredNames on arbitrary model and input texts: the input
+// is the model, a NUL byte, then the concatenated generic identifiers.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "doctype/content_model.h"
+#include "fuzz/fuzz_support.h"
+#include "stl/vector.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > fuzz::MaxInputSize) return 0;
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const void* nul = std::memchr(bytes, 0, size);
+  const size_t split = nul ? size_t(static_cast<const char*>(nul) - bytes) : size;
+  // Copies of exactly their length, so that a read past either end is seen.
+  std::unique_ptr<char[]> model(new char[split]);
+  std::memcpy(model.get(), bytes, split);
+  const size_t inputSize = nul ? size - split - 1 : 0;
+  std::unique_ptr<char[]> input(new char[inputSize]);
+  if (inputSize) std::memcpy(input.get(), bytes + split + 1, inputSize);
+
+  bool deep = false;
+  const int32_t n = matchModel({model.get(), split}, {input.get(), inputSize}, &deep);
+  if (n < 0 || size_t(n) > inputSize || (deep && n != 0)) {
+    std::fprintf(stderr, "matchModel gave %d for an input of %zu (too deep: %d)\n", n, inputSize, int(deep));
+    std::abort();
+  }
+  stl::_vector<stl::String> names;
+  deep = false;
+  (void)requiredNames({model.get(), split}, names, &deep);
+  for (const stl::String* name : names) {
+    if (name->length() > int32_t(split)) {
+      std::fprintf(stderr, "required name longer than the model\n");
+      std::abort();
+    }
+  }
+  return 0;
+}
