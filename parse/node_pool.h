@@ -44,6 +44,12 @@ class _nodepool {
   // Takes back a detached node with its whole subtree, in place of deleting
   // it; what the pool has no room for is deleted.
   void give(Node* n) {
+    // Most nodes come back empty: an operand's node after its children moved
+    // up, a rule's node whose body failed before anything matched.
+    if (!n->firstChild()) {
+      keep(n);
+      return;
+    }
     work_.push_back(n);
     while (!work_.empty()) {
       Node* x = work_.back();
@@ -54,22 +60,27 @@ class _nodepool {
         work_.push_back(c);
         c = next;
       }
-      if (free_.size() >= MaxPooled || !x->data()) {
-        delete x;
-        continue;
-      }
-      T* d = x->data();
-      if (d->text.capacity() > MaxKeptCapacity)
-        d->text = decltype(d->text)();
-      else
-        d->text.clear();
-      d->position = -1;
-      d->rule = nullptr;
-      free_.push_back(x);
+      keep(x);
     }
   }
 
  private:
+  // Takes back a detached node without children.
+  void keep(Node* x) {
+    if (free_.size() >= MaxPooled || !x->data()) {
+      delete x;
+      return;
+    }
+    T* d = x->data();
+    if (d->text.capacity() > MaxKeptCapacity)
+      d->text = decltype(d->text)();
+    else if (!d->text.empty())
+      d->text.clear();
+    d->position = -1;
+    d->rule = nullptr;
+    free_.push_back(x);
+  }
+
   std::vector<Node*> free_;
   std::vector<Node*> work_;
 };

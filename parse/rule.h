@@ -176,6 +176,9 @@ class _parserule {
   bool discard;
   bool transparent;
   Expr expression;
+  // Set by rule kinds that act on the node their match is placed under
+  // (handlers), which therefore always get an operand node of their own.
+  bool handlesMatches = false;
 
  protected:
   // A node of this rule; the session's pool keeps the ones the engine let go.
@@ -204,7 +207,31 @@ class _parserule {
     return Error;
   }
 
-  int32_t operand(Session& s, Node* node, const Expr* o, uint32_t flags) { return parse(s, node, flags, o); }
+  // Evaluates operand o under node. An operand is evaluated as its own
+  // sub-expression, in a node whose children then move up to node. For a
+  // reference to a rule that runs no handler, that node is skipped: the rule
+  // puts its node (or, transparent, its children) at the end of node just
+  // as the move would, and fails or matches alike. Only a failure report
+  // differs: it stamps the node it is given, here node instead of one about
+  // to be dropped, so the stamp is taken back; the message it sent is the
+  // same, since both nodes carry the stamp first.
+  int32_t operand(Session& s, Node* node, const Expr* o, uint32_t flags) {
+    const Item* item = o->data();
+    if (item->code != RuleReference || item->rule->handlesMatches) return parse(s, node, flags, o);
+    const typename S::Mark saved = s.save();
+    const int32_t stamp = node->data()->position;
+    const int32_t r = item->rule->parse(s, node, flags | (discard ? uint32_t(Discard) : 0u), nullptr);
+    if (r == NoMatch) {
+      if (flags & ReportFailure) {
+        if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, node);
+        return Error;
+      }
+      s.restore(saved);
+    } else if (r == Error) {
+      node->data()->position = stamp;
+    }
+    return r;
+  }
 
   int32_t apply(int32_t code, Session& s, Node* node, const Expr* first, uint32_t flags) {
     const uint32_t quiet = flags & ~uint32_t(ReportFailure);

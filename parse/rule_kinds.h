@@ -42,7 +42,10 @@ class OverrideRule : public ParseRule {
 // A guarded rule whose handler runs once after each outermost match.
 class ProcessRule : public OverrideRule {
  public:
-  using OverrideRule::OverrideRule;
+  ProcessRule(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool isTransparent)
+      : OverrideRule(name, pattern, translate, keep, isTransparent) {
+    handlesMatches = true;
+  }
 
   int32_t parse(ParseSession& s, ParseNode* parent, uint32_t flags, const ParseExpr* expr) override;
   // Runs after a match; parent holds the rule's node. Returns a result code.

@@ -238,6 +238,34 @@ TEST(ReportTest, NoMessengerGivesTheSameResults) {
   EXPECT_EQ(testsupport::dumpChildren(&root), "S{a\"a\"}");
 }
 
+// A failure report stamps the node it is given with the failure's position,
+// and the message is placed there. Every way a required rule can fail, by
+// not applying, by its body failing or by the depth limit, places the
+// message at the failure and leaves the nodes that stay in the tree with the
+// positions the engine gave them: a rule node that no terminal stamped
+// keeps -1.
+TEST(ReportTest, FailuresInOperandsLeaveKeptNodesUnstamped) {
+  Grammar g;
+  RegexRule& x = g.term("x", "x");
+  RegexRule& y = g.term("y", "y");
+  ParseRule& inner = g.rule("Inner", Seq({Ref(x), Ref(y)}));
+  ParseRule& outer = g.rule("Outer", Seq({Ref(x), Ref(inner)}));
+  for (const char* text : {"xz", "xxz"}) {
+    SCOPED_TRACE(text);
+    auto r = run(outer, text);
+    EXPECT_EQ(r->result, parse::Error);
+    ASSERT_EQ(r->messages.lines.size(), 1u);
+    const int32_t at = int32_t(std::string(text).size()) - 1;
+    EXPECT_EQ(r->messages.lines[0], std::string("8 Expecting ") + (at == 1 ? "x" : "y") + " @" + std::to_string(at));
+    // Outer{x"x",Inner{...}}: neither rule node was stamped by a terminal.
+    ParseNode* kept = r->root.firstChild();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->lastChild(), nullptr);
+    EXPECT_EQ(kept->data()->position, -1);
+    EXPECT_EQ(kept->lastChild()->data()->position, -1);
+  }
+}
+
 // The inserting handler: "&name;" is replaced by inserting the name's text
 // right after the reference, which the parse then reads next.
 class Reference : public ProcessRule {
