@@ -141,7 +141,12 @@ TEST(DocTypeTest, GeneralAndParameterEntitiesOfOneNameAreBothKept) {
 TEST(DocTypeTest, ManyEntitiesInAnyOrderAreAllFound) {
   _DocTypeCache d("t");
   std::vector<std::string> names;
-  for (int i = 0; i < 150; ++i) names.push_back("E" + std::to_string((i * 97) % 150));
+  // Appending to a named string keeps g++ 12 from a false -Wrestrict on "E" + temporary.
+  for (int i = 0; i < 150; ++i) {
+    std::string name = "E";
+    name += std::to_string((i * 97) % 150);
+    names.push_back(name);
+  }
   for (const std::string& n : names) {
     ASSERT_TRUE(d.entities.insert(entity(_Entity::Parameter, n.c_str(), "p")));
     ASSERT_TRUE(d.entities.insert(entity(_Entity::General, n.c_str(), "g")));
