@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "stl/block_pool.h"
+
 namespace stl {
 
 template <typename T>
@@ -17,6 +19,23 @@ class _treenode {
   explicit _treenode(std::unique_ptr<T> data) : data_(data.release()) {}
   _treenode(const _treenode&) = delete;
   _treenode& operator=(const _treenode&) = delete;
+
+  // Nodes of trees that are built and torn down by the million come from a
+  // block pool (see _pooled).
+  static void* operator new(size_t n) {
+    if constexpr (_pooled<T>::value) {
+      (void)n;
+      return _blockpool<sizeof(_treenode), alignof(_treenode)>::allocate();
+    } else {
+      return ::operator new(n);
+    }
+  }
+  static void operator delete(void* p) noexcept {
+    if constexpr (_pooled<T>::value)
+      _blockpool<sizeof(_treenode), alignof(_treenode)>::release(p);
+    else
+      ::operator delete(p);
+  }
 
   // Deletes the data, the children and every following sibling. Done without
   // recursion: parse trees and sibling chains can be as long as the input.
