@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "stl/block_pool.h"
+
 namespace stl {
 
 // Length of a NUL-terminated text.
@@ -75,7 +77,7 @@ class _string {
     if (count < 0 || count > other.length_ - index) count = other.length_ - index;
     assign(other.data_ + index, count);
   }
-  ~_string() { std::free(data_); }
+  ~_string() { release(data_, capacity_); }
 
   _string& operator=(const _string& other) {
     if (this != &other) assign(other);
@@ -249,15 +251,43 @@ class _string {
       if (*set == c) return true;
     return false;
   }
+  // Short buffers, which most strings keep for life (a parse makes one for
+  // every node it tries), come from a block pool; a buffer is a block
+  // exactly when its capacity fits one.
+  static constexpr size_t SmallBlock = 32;
+  static bool small(int32_t capacity) { return (size_t(capacity) + 1) * sizeof(C) <= SmallBlock; }
+  using SmallPool = _blockpool<SmallBlock, alignof(std::max_align_t)>;
+  static void release(C* p, int32_t capacity) {
+    if (small(capacity))
+      SmallPool::release(p);
+    else
+      std::free(p);
+  }
+
   void allocate(int32_t capacity) {
-    data_ = static_cast<C*>(std::calloc(size_t(capacity) + 1, sizeof(C)));
-    if (!data_) std::abort();
+    if (small(capacity)) {
+      data_ = static_cast<C*>(SmallPool::allocate());
+      std::memset(data_, 0, (size_t(capacity) + 1) * sizeof(C));
+    } else {
+      data_ = static_cast<C*>(std::calloc(size_t(capacity) + 1, sizeof(C)));
+      if (!data_) std::abort();
+    }
     capacity_ = capacity;
     length_ = 0;
   }
   void grow(int32_t capacity) {
-    C* p = static_cast<C*>(std::realloc(data_, (size_t(capacity) + 1) * sizeof(C)));
-    if (!p) std::abort();
+    C* p;
+    if (small(capacity)) {
+      p = data_;  // still within its block
+    } else if (small(capacity_)) {
+      p = static_cast<C*>(std::malloc((size_t(capacity) + 1) * sizeof(C)));
+      if (!p) std::abort();
+      std::memcpy(p, data_, (size_t(length_) + 1) * sizeof(C));
+      SmallPool::release(data_);
+    } else {
+      p = static_cast<C*>(std::realloc(data_, (size_t(capacity) + 1) * sizeof(C)));
+      if (!p) std::abort();
+    }
     data_ = p;
     std::memset(data_ + length_, 0, (size_t(capacity) + 1 - size_t(length_)) * sizeof(C));
     capacity_ = capacity;
