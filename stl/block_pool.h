@@ -88,8 +88,11 @@ class _blockpool {
     return r;
   }
 
+  // Initial-exec: a pointer per pool in the static TLS block, read without
+  // a call (the general model costs a call into the dynamic loader per
+  // allocation in a library that is loaded with dlopen).
   static Block*& freeList() {
-    thread_local Block* head = nullptr;
+    thread_local Block* head __attribute__((tls_model("initial-exec"))) = nullptr;
     return head;
   }
 
