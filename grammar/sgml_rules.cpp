@@ -1,6 +1,7 @@
 #include "grammar/sgml_rules.h"
 
 #include "grammar/builder.h"
+#include "parse/start_sets.h"
 
 // Two passes: every named rule exists before any tree is linked, so a tree
 // may refer to rules later in the order and, through them, to itself.
@@ -10,6 +11,8 @@ SGMLrules::SGMLrules() {
   linkInstanceRules();
   linkDeclarationRules();
   linkLexicalRules();
+  parse::computeStartSets<_Stream, _Storage>({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(),
+                                              documentTypeDeclarationSubset.get()});
 }
 
 // The literal rules first, then the named rules in member order.

@@ -515,6 +515,13 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   return a;
 }
 
+void Automaton::startBytes(uint64_t set[4], bool& empty) const {
+  for (int i = 0; i < 4; ++i) set[i] = 0;
+  for (int b = 0; b < 256; ++b)
+    if (next_[size_t(classes_) + classOf_[b]] != 0) set[b >> 6] |= uint64_t(1) << (b & 63);
+  empty = accepts_[1] != 0;
+}
+
 int32_t Automaton::match(const char* text, uint32_t length) const {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const uint16_t* next = next_.data();

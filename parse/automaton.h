@@ -25,6 +25,10 @@ class Automaton {
   // there is none.
   int32_t match(const char* text, uint32_t length) const;
 
+  // The bytes a match can begin with (bit b of set[b / 64]), and whether a
+  // match can be empty before the end of the text.
+  void startBytes(uint64_t set[4], bool& empty) const;
+
   // States with the dead one; for the tests.
   int32_t stateCount() const { return states_; }
 

@@ -156,6 +156,12 @@ void Matcher::release() {
 
 Matcher::~Matcher() { release(); }
 
+bool Matcher::startBytes(uint64_t set[4], bool& empty) const {
+  if (!automaton_) return false;
+  automaton_->startBytes(set, empty);
+  return true;
+}
+
 int32_t Matcher::match(const char* text, uint32_t length) const {
   if (length > uint32_t(INT_MAX)) length = uint32_t(INT_MAX);
   if (automaton_) return automaton_->match(text, length);

@@ -36,6 +36,10 @@ class Matcher {
   // -2 when the matcher failed.
   int32_t match(const char* text, uint32_t length) const;
 
+  // The bytes a match can begin with and whether it can be empty (before
+  // the end of the text); false when only GNU regex knows.
+  bool startBytes(uint64_t set[4], bool& empty) const;
+
   bool ok() const { return compiled_ != nullptr || automaton_ != nullptr; }
   // True when the automaton matches in place of GNU regex.
   bool usesAutomaton() const { return automaton_ != nullptr; }

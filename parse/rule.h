@@ -118,6 +118,16 @@ class _parserule {
   virtual ~_parserule() = default;
 
   virtual const stl::_string<char>* name() const { return &name_; }
+
+  // Where the bytes a match of the rule can begin with come from: its
+  // expression, its own pattern (filled into set and empty), or nowhere
+  // known (any byte, possibly empty). A kind that matches by other means
+  // than its expression must answer Pattern or Anything.
+  enum class StartFrom { Expression, Pattern, Anything };
+  virtual StartFrom startSet(uint64_t set[4], bool& empty) const {
+    (void)set, (void)empty;
+    return StartFrom::Expression;
+  }
   virtual int32_t applicable(Session&) { return Applicable; }
   virtual int32_t matchBody(Session& s, Node* node, uint32_t flags) {
     if (!expression.data()) return NoMatch;
@@ -129,6 +139,12 @@ class _parserule {
   virtual int32_t parse(Session& s, Node* parent, uint32_t flags, const Expr* expr) {
     int32_t a = Applicable;
     if (!expr) {
+      // Where a failure goes unreported, a rule that cannot start with the
+      // next byte fails as it would have, without being tried. A pattern
+      // would have been refused by applicable(); any other rule only after
+      // the limits below, which it still meets first.
+      const bool ruledOut = !(flags & ReportFailure) && cannotStartAt(s);
+      if (ruledOut && startFrom == StartFrom::Pattern) return NoMatch;
       a = applicable(s);
       if (a == NotApplicable) {
         if (flags & ReportFailure) {
@@ -139,6 +155,7 @@ class _parserule {
       }
       if (s.depth >= MaxParseDepth) return stopAtLimit(s, parent, "Markup nested too deeply, unable to continue.");
       if (s.nodes >= MaxParseNodes) return stopAtLimit(s, parent, "Document too large to analyse, unable to continue.");
+      if (ruledOut) return NoMatch;
     }
     const typename S::Mark saved = s.save();
     Node* node = newNode(s);
@@ -180,12 +197,24 @@ class _parserule {
   // (handlers), which therefore always get an operand node of their own.
   bool handlesMatches = false;
 
+  // The bytes a match can begin with and whether it can be empty, as
+  // computeStartSets (parse/start_sets.h) found them; until then, anything.
+  StartFrom startFrom = StartFrom::Anything;
+  bool mayBeEmpty = true;
+  uint64_t startBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+
  protected:
   // A node of this rule; the session's pool keeps the ones the engine let go.
   Node* newNode(Session& s) {
     Node* node = s.pool.take();
     node->data()->rule = this;
     return node;
+  }
+
+  bool cannotStartAt(Session& s) const {
+    if (mayBeEmpty || s.remaining() == 0) return false;
+    const unsigned char b = static_cast<unsigned char>(*s.current());
+    return !((startBytes[b >> 6] >> (b & 63)) & 1);
   }
 
   // Evaluates one expression item under node.

@@ -37,6 +37,15 @@ int32_t RegexRule::matchBody(ParseSession& s, ParseNode* node, uint32_t) {
   return parse::Match;
 }
 
+ParseRule::StartFrom RegexRule::startSet(uint64_t set[4], bool& empty) const {
+  if (pattern_.empty() || !compiled_) {  // never applicable: claims nothing
+    for (int i = 0; i < 4; ++i) set[i] = ~uint64_t(0);
+    empty = true;
+    return StartFrom::Pattern;
+  }
+  return compiled_->startBytes(set, empty) ? StartFrom::Pattern : StartFrom::Anything;
+}
+
 OverrideRule::OverrideRule(const char* name, const char* pattern, const unsigned char* translate, bool keep,
                            bool isTransparent)
     : ParseRule(name, keep, isTransparent), pattern_(pattern) {

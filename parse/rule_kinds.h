@@ -15,6 +15,7 @@ class RegexRule : public ParseRule {
 
   int32_t applicable(ParseSession& s) override;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
+  StartFrom startSet(uint64_t set[4], bool& empty) const override;
 
   const stl::_string<char>& pattern() const { return pattern_; }
   // The length found by the last applicability test (-1 none, -2 matcher failure).
@@ -61,6 +62,7 @@ class Comment : public ParseRule {
 
   int32_t applicable(ParseSession& s) override;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
+  StartFrom startSet(uint64_t*, bool&) const override { return StartFrom::Anything; }
 };
 
 // Matches only at the end of the input, consuming nothing.
@@ -70,4 +72,5 @@ class EndOfStream : public ParseRule {
 
   int32_t applicable(ParseSession& s) override;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
+  StartFrom startSet(uint64_t*, bool&) const override { return StartFrom::Anything; }
 };

@@ -38,6 +38,10 @@ void EntityConvert(const _string<char>& in, _string<wchar_t>& out) {
   out.reserve(in.length());
   auto* s = reinterpret_cast<const unsigned char*>(in.c_str());
   int32_t n = in.length();
+  // Appended in pieces: a character at a time costs a call per character
+  // on every message an analysis sends.
+  wchar_t piece[128];
+  int32_t used = 0;
   for (int32_t i = 0; i < n;) {
     uint32_t cp = 0;
     int len = decodeUtf8(s + i, n - i, cp);
@@ -45,9 +49,14 @@ void EntityConvert(const _string<char>& in, _string<wchar_t>& out) {
       cp = s[i];  // Latin-1 for a byte that starts no valid sequence
       len = 1;
     }
-    out.append(static_cast<wchar_t>(cp));
+    piece[used++] = static_cast<wchar_t>(cp);
+    if (used == 128) {
+      out.append(piece, used);
+      used = 0;
+    }
     i += len;
   }
+  if (used) out.append(piece, used);
 }
 
 void EntityConvert(const _string<wchar_t>& in, _string<char>& out) {

@@ -1,0 +1,86 @@
+// The engine passes over a rule that the next byte rules out; these tests
+// check that such a rule would indeed have failed there.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/grammar/grammar_fixture.h"
+
+namespace {
+
+using grammartest::grammar;
+using grammartest::parseWith;
+
+std::vector<ParseRule*> reachableRules() {
+  std::vector<ParseRule*> rules, work = {grammar().sgmlDocument.get(), grammar().prolog.get(),
+                                         grammar().documentTypeDeclarationSubset.get()};
+  std::vector<const ParseExpr*> exprs;
+  while (!work.empty()) {
+    ParseRule* r = work.back();
+    work.pop_back();
+    bool seen = false;
+    for (ParseRule* x : rules) seen = seen || x == r;
+    if (seen) continue;
+    rules.push_back(r);
+    if (r->expression.data()) exprs.push_back(&r->expression);
+    while (!exprs.empty()) {
+      const ParseExpr* e = exprs.back();
+      exprs.pop_back();
+      if (e->data()->code == parse::RuleReference) work.push_back(e->data()->rule);
+      for (const ParseExpr* c = e->firstChild(); c; c = c->nextSibling()) exprs.push_back(c);
+    }
+  }
+  return rules;
+}
+
+bool ruledOut(const ParseRule* r, unsigned char b) {
+  return !r->mayBeEmpty && !((r->startBytes[b >> 6] >> (b & 63)) & 1);
+}
+
+TEST(StartSetsTest, FamiliarRulesStartWhereTheyMust) {
+  const ParseRule* tag = grammar().startTag.get();
+  EXPECT_FALSE(ruledOut(tag, '<'));
+  EXPECT_TRUE(ruledOut(tag, 'a'));
+  EXPECT_TRUE(ruledOut(tag, ' '));
+  // Keywords match in either case.
+  const ParseRule* doctype = grammar().documentTypeDeclaration.get();
+  EXPECT_FALSE(ruledOut(doctype, '<'));
+  EXPECT_TRUE(ruledOut(doctype, 'D'));
+  // Separators may be absent: never ruled out.
+  EXPECT_TRUE(grammar().ps->mayBeEmpty || !ruledOut(grammar().ps.get(), ' '));
+}
+
+// Every rule that is ruled out at the start of a text fails there when it is
+// tried anyway, over the texts of the examples at many offsets.
+TEST(StartSetsTest, ARuledOutRuleWouldHaveFailed) {
+  std::vector<std::string> texts;
+  for (const char* f : {"/examples/memo.sgml", "/examples/memo-mistakes.sgml", "/examples/report.sgml",
+                        "/examples/sgml/memo.dtd", "/examples/sgml/report.dtd", "/examples/sgml/symbols.ent"}) {
+    std::ifstream in(std::string(SGML_SOURCE_DIR) + f, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    ASSERT_FALSE(all.str().empty()) << f;
+    const std::string text = all.str();
+    for (size_t at = 0; at < text.size(); at += 11) texts.push_back(text.substr(at, 120));
+  }
+  const std::vector<ParseRule*> rules = reachableRules();
+  ASSERT_GT(rules.size(), 100u);
+  int tried = 0;
+  for (ParseRule* r : rules) {
+    for (const std::string& t : texts) {
+      if (!ruledOut(r, static_cast<unsigned char>(t[0]))) continue;
+      // Tried for real: this rule's own set is set aside for the run.
+      r->mayBeEmpty = true;
+      const grammartest::Outcome o = parseWith(r, t, nullptr, 0);
+      r->mayBeEmpty = false;
+      ++tried;
+      ASSERT_EQ(o.result, parse::NoMatch) << r->name()->c_str() << " on \"" << t.substr(0, 30) << "\"";
+    }
+  }
+  EXPECT_GT(tried, 1000);
+}
+
+}  // namespace
