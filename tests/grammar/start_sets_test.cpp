@@ -23,7 +23,7 @@ std::vector<ParseRule*> reachableRules() {
     work.pop_back();
     bool seen = false;
     for (ParseRule* x : rules) seen = seen || x == r;
-    if (seen) continue;
+    if (seen || !r) continue;
     rules.push_back(r);
     if (r->expression.data()) exprs.push_back(&r->expression);
     while (!exprs.empty()) {
