@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "stl/convert.h"
 #include "stl/tree.h"
@@ -10,13 +11,14 @@ DedOzozPM::DedOzozPM(const stl::_string<char>& text, const _Stream* stream, cons
                      bool dropDuplicates)
     : length_(0), name_(name ? name : ""), sink_(sink), stream_(stream), dropDuplicates_(dropDuplicates) {
   const char* p = text.c_str();
-  const int32_t n = text.length();
-  while (length_ < n && p[length_] != '\0') ++length_;
+  length_ = int32_t(strnlen(p, size_t(text.length())));
   // A line feed ends a line, and so does a carriage return not followed by
   // one: CR LF is one break, its CR the last character of the line it ends.
+  // The text ends at length_ with a NUL, where strpbrk stops.
   lineStarts_.push_back(0);
-  for (int32_t i = 0; i < length_; ++i) {
-    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 >= length_ || p[i + 1] != '\n'))) lineStarts_.push_back(i + 1);
+  for (const char* q = std::strpbrk(p, "\r\n"); q; q = std::strpbrk(q + 1, "\r\n")) {
+    const int32_t i = int32_t(q - p);
+    if (*q == '\n' || i + 1 >= length_ || q[1] != '\n') lineStarts_.push_back(i + 1);
   }
 }
 
