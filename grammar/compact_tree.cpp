@@ -4,9 +4,10 @@
 #include "parse/tree_queries.h"
 
 void compactTree(const SGMLrules& r, ParseNode* root) {
-  parse::flattenRules(root, {r.name.get(), r.number.get(), r.nameToken.get(), r.numberToken.get(),
-                             r.commentDeclaration.get(), r.attributeValue.get(), r.attributeValueLiteral.get(),
-                             r.parameterLiteral.get(), r.minimumLiteral.get(), r.dataCharacter.get(),
-                             r.attributeValueSpecification.get()});
-  parse::flattenAndJoin(root, {r.dataCharacter.get()});
+  parse::flattenRulesThenJoin(root,
+                              {r.name.get(), r.number.get(), r.nameToken.get(), r.numberToken.get(),
+                               r.commentDeclaration.get(), r.attributeValue.get(), r.attributeValueLiteral.get(),
+                               r.parameterLiteral.get(), r.minimumLiteral.get(), r.dataCharacter.get(),
+                               r.attributeValueSpecification.get()},
+                              r.dataCharacter.get());
 }

@@ -89,4 +89,26 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
   }
 }
 
+void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join) {
+  if (!root) return;
+  // Pre-order: a node is flattened before anything below or after it is
+  // visited, and the siblings a join takes in have not been visited yet, so
+  // each is flattened here as the first walk would have done before the join.
+  Walk w(root, 0);
+  for (ParseNode* n = w.current(); n; n = w.advance()) {
+    const ParseRule* rule = n->data()->rule;
+    if (!rule) continue;
+    if (listed(rules, rule) || rule == join) flattenNode(n);
+    if (rule != join) continue;
+    while (ParseNode* s = n->nextSibling()) {
+      if (s->data()->rule != join) break;
+      flattenNode(s);
+      n->data()->text.append(s->data()->text);
+      n->data()->position = s->data()->position;
+      s->unlink();
+      delete s;
+    }
+  }
+}
+
 }  // namespace parse

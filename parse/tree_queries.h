@@ -26,5 +26,9 @@ void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules
 // As flattenRules, then joins each flattened node with the following
 // siblings made by the same rule.
 void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules);
+// flattenRules(root, rules) followed by flattenAndJoin(root, {join}), in one
+// walk of the tree: a walk costs what it takes to visit every node, which in
+// a large document is most of the time both take.
+void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join);
 
 }  // namespace parse

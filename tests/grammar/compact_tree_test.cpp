@@ -1,0 +1,81 @@
+// Compacting a parse tree in one walk gives the tree that flattening and then
+// joining in two walks gives.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "grammar/compact_tree.h"
+#include "parse/tree_queries.h"
+#include "tests/grammar/grammar_fixture.h"
+
+namespace {
+
+using grammartest::grammar;
+using grammartest::parseWith;
+
+TEST(CompactTreeTest, OneWalkGivesWhatTwoWalksGive) {
+  const SGMLrules& r = grammar();
+  for (const char* f : {"/examples/memo.sgml", "/examples/memo-mistakes.sgml", "/examples/report.sgml",
+                        "/examples/sgml/memo.dtd"}) {
+    std::ifstream in(std::string(SGML_SOURCE_DIR) + f, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    ParseRule* rule = std::string(f).find(".dtd") != std::string::npos ? r.documentTypeDeclarationSubset.get()
+                                                                         : r.sgmlDocument.get();
+    grammartest::Outcome once = parseWith(rule, text);
+    grammartest::Outcome twice = parseWith(rule, text);
+    ASSERT_EQ(once.tree, twice.tree) << f;
+    ASSERT_GT(once.tree.size(), 1000u) << f;
+    compactTree(r, once.root.get());
+    parse::flattenRules(twice.root.get(),
+                        {r.name.get(), r.number.get(), r.nameToken.get(), r.numberToken.get(),
+                         r.commentDeclaration.get(), r.attributeValue.get(), r.attributeValueLiteral.get(),
+                         r.parameterLiteral.get(), r.minimumLiteral.get(), r.dataCharacter.get(),
+                         r.attributeValueSpecification.get()});
+    parse::flattenAndJoin(twice.root.get(), {r.dataCharacter.get()});
+    EXPECT_EQ(testsupport::dumpChildren(once.root.get()), testsupport::dumpChildren(twice.root.get())) << f;
+    EXPECT_NE(testsupport::dumpChildren(once.root.get()), once.tree) << f;
+  }
+}
+
+ParseNode* node(const ParseRule* rule, const char* text, int32_t position) {
+  auto* n = new ParseNode(std::make_unique<_Storage>());
+  n->data()->rule = rule;
+  n->data()->text.assign(text);
+  n->data()->position = position;
+  return n;
+}
+
+// Runs of data characters, some with children, some below nodes that are
+// flattened themselves, some next to other nodes: joined alike.
+TEST(CompactTreeTest, DataCharactersJoinAsInTwoWalks) {
+  const SGMLrules& r = grammar();
+  const ParseRule* d = r.dataCharacter.get();
+  const auto build = [&](ParseNode& root) {
+    ParseNode* a = node(r.content.get(), "", 0);
+    a->appendChild(node(d, "x", 1));
+    a->firstChild()->appendChild(node(r.sgmlCharacter.get(), "y", 2));
+    a->appendChild(node(d, "z", 3));
+    a->appendChild(node(r.name.get(), "n", 4));
+    a->lastChild()->appendChild(node(d, "m", 5));
+    a->appendChild(node(d, "w", 6));
+    a->appendChild(node(d, "v", 7));
+    root.appendChild(a);
+    root.appendChild(node(d, "u", 8));
+    root.appendChild(node(d, "t", 9));
+  };
+  ParseNode once(std::make_unique<_Storage>()), twice(std::make_unique<_Storage>());
+  build(once);
+  build(twice);
+  compactTree(r, &once);
+  parse::flattenRules(&twice, {r.name.get(), d});
+  parse::flattenAndJoin(&twice, {d});
+  EXPECT_EQ(testsupport::dumpChildren(&once), testsupport::dumpChildren(&twice));
+  EXPECT_EQ(once.firstChild()->firstChild()->data()->text.c_str(), std::string("xyz"));
+  EXPECT_EQ(once.lastChild()->data()->text.c_str(), std::string("ut"));
+}
+
+}  // namespace
