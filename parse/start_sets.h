@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <unordered_set>
 #include <vector>
 
 #include "parse/rule.h"
@@ -109,17 +110,13 @@ void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
   using Rule = _parserule<S, T>;
   using Expr = stl::_treenode<_parsenode<S, T>>;
   std::vector<Rule*> rules;
+  std::unordered_set<Rule*> seen;
   std::vector<Rule*> work(roots.begin(), roots.end());
   std::vector<const Expr*> exprs;
-  auto seen = [&](Rule* r) {
-    for (Rule* x : rules)
-      if (x == r) return true;
-    return false;
-  };
   while (!work.empty()) {
     Rule* r = work.back();
     work.pop_back();
-    if (!r || seen(r)) continue;
+    if (!r || !seen.insert(r).second) continue;
     rules.push_back(r);
     if (!r->expression.data()) continue;
     exprs.push_back(&r->expression);
