@@ -40,20 +40,20 @@ for f in strict.dtd HTMLlat1.ent HTMLsymbol.ent HTMLspecial.ent; do ln -s "$HTML
 # the catalog instead.
 zcat "$GUIDE" |
   sed '0,/<!doctype linuxdoc system>/s||<!DOCTYPE linuxdoc PUBLIC "-//LinuxDoc//DTD LinuxDoc 96//EN">|' > guide.sgml
-cp "$here/real/page.html" page.html
+cp "$here/real/html-strict-three-mistakes.html" page.html
 
 failed=0
 # The guide is valid: every message is the first-load note or a warning
 # about a tag the DTD lets it omit or a net-enabling tag it uses. The kinds
-# and their numbers are kept in real/guide.summary.
+# and their numbers are kept in real/linuxdoc-guide.summary.
 "$lint" -b . guide.sgml > guide.out 2> guide.err
 status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: guide: exit status $status"; failed=1; }
 sed 's/^[^ ]* //; s/"[A-Za-z0-9.]*"/"X"/g' guide.out | sort | uniq -c | sort -rn > guide.summary
-diff -u "$here/real/guide.summary" guide.summary || { echo "FAIL: guide: messages differ"; failed=1; }
+diff -u "$here/real/linuxdoc-guide.summary" guide.summary || { echo "FAIL: guide: messages differ"; failed=1; }
 
 "$lint" -b . page.html > page.out 2> page.err
 status=$?
 [ "$status" -eq 1 ] || { echo "FAIL: page: exit status $status, expected 1"; failed=1; }
-diff -u "$here/real/page.expected" page.out || { echo "FAIL: page: output differs"; failed=1; }
+diff -u "$here/real/html-strict-three-mistakes.expected" page.out || { echo "FAIL: page: output differs"; failed=1; }
 exit $failed
