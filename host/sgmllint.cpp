@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -449,13 +448,15 @@ bool runSerial(const Input& in, std::vector<FileReport>& reports, std::string& r
   return true;
 }
 
-// Files shared out among workers, each with its own processor; printed in
-// input order as soon as every file before them is printed.
+// Files shared out among workers, each with its own processor. The worker
+// that finishes a file prints every file from the first unprinted one that
+// is done, so output keeps input order and appears as soon as it can, with no
+// thread waking for each file to print it.
 bool runParallel(const Input& in, int jobs, std::vector<FileReport>& reports, std::string& reason) {
   std::mutex m;
-  std::condition_variable cv;
   std::atomic<size_t> nextFile{0};
-  std::string failure;
+  size_t nextToPrint = 0;  // guarded by m
+  std::string failure;     // guarded by m; nothing is printed once it is set
 
   auto work = [&]() {
     ProcessorHandle h;
@@ -465,28 +466,20 @@ bool runParallel(const Input& in, int jobs, std::vector<FileReport>& reports, st
     for (;;) {
       const size_t i = nextFile.fetch_add(1);
       if (i >= reports.size()) break;
-      if (ready) {
-        analyseFile(in, *h.processor, provider, reports[i]);
-      } else {
-        std::lock_guard<std::mutex> lock(m);
+      if (ready) analyseFile(in, *h.processor, provider, reports[i]);
+      std::lock_guard<std::mutex> lock(m);
+      reports[i].done = true;
+      if (!ready) {
         if (failure.empty()) failure = why;
         nextFile = reports.size();
       }
-      std::lock_guard<std::mutex> lock(m);
-      reports[i].done = true;
-      cv.notify_all();
+      if (!failure.empty()) continue;
+      while (nextToPrint < reports.size() && reports[nextToPrint].done) emit(reports[nextToPrint++]);
     }
   };
 
   std::vector<std::thread> workers;
   for (int k = 0; k < jobs; ++k) workers.emplace_back(work);
-  for (FileReport& f : reports) {
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return f.done; });
-    if (!failure.empty()) break;
-    lock.unlock();
-    emit(f);
-  }
   for (std::thread& t : workers) t.join();
   if (!failure.empty()) {
     reason = failure;
