@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -50,7 +51,11 @@ class _blockpool {
     head = b->next;
     return b;
 #else
-    return ::operator new(Size);
+    // malloc rather than operator new: a string buffer's block may later be
+    // grown with realloc and freed with free.
+    void* p = std::malloc(Size);
+    if (!p) std::abort();
+    return p;
 #endif
   }
 
@@ -62,7 +67,7 @@ class _blockpool {
     b->next = head;
     head = b;
 #else
-    ::operator delete(p);
+    std::free(p);
 #endif
   }
 
