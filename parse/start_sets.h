@@ -26,9 +26,9 @@ struct Start {
   }
 };
 
-// The start of an expression item from the rules' current values. `inner`
-// are the items an operator applies to; counts come first for Exactly and
-// Between.
+// The start of an expression item from the rules' current values. An
+// operator's operands are its children; Exactly and Between have their
+// counts as the first children.
 template <typename S, typename T>
 Start ofExpr(const stl::_treenode<_parsenode<S, T>>* e) {
   Start r;
