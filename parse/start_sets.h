@@ -101,12 +101,10 @@ Start ofExpr(const stl::_treenode<_parsenode<S, T>>* e) {
 
 }  // namespace startsets
 
-// Fills startFrom, startBytes and mayBeEmpty of every rule reachable from
-// roots. Sets only grow from nothing until none changes, so rules that refer
-// to each other get the least sets that hold for all of them. Rules never
-// reached keep "anything", which the engine never passes over.
+// The roots and every rule they refer to, directly or through other rules,
+// each once.
 template <typename S, typename T>
-void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
+std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S, T>*> roots) {
   using Rule = _parserule<S, T>;
   using Expr = stl::_treenode<_parsenode<S, T>>;
   std::vector<Rule*> rules;
@@ -116,6 +114,7 @@ void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
   while (!work.empty()) {
     Rule* r = work.back();
     work.pop_back();
+    // Null: the count items of Exactly and Between carry RuleReference's code.
     if (!r || !seen.insert(r).second) continue;
     rules.push_back(r);
     if (!r->expression.data()) continue;
@@ -127,6 +126,17 @@ void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
       for (const Expr* c = e->firstChild(); c; c = c->nextSibling()) exprs.push_back(c);
     }
   }
+  return rules;
+}
+
+// Fills startFrom, startBytes and mayBeEmpty of every rule reachable from
+// roots. Sets only grow from nothing until none changes, so rules that refer
+// to each other get the least sets that hold for all of them. Rules never
+// reached keep "anything", which the engine never passes over.
+template <typename S, typename T>
+void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
+  using Rule = _parserule<S, T>;
+  const std::vector<Rule*> rules = reachableRules<S, T>(roots);
 
   for (Rule* r : rules) {
     uint64_t set[4] = {0, 0, 0, 0};

@@ -20,6 +20,18 @@ ParseNode* find(ParseNode* node, const ParseRule* rule, uint32_t stops) {
   return nullptr;
 }
 
+// Flattens the siblings after n made by n's rule into n's text, and drops them.
+void joinFollowing(ParseNode* n) {
+  while (ParseNode* s = n->nextSibling()) {
+    if (s->data()->rule != n->data()->rule) break;
+    flattenNode(s);
+    n->data()->text.append(s->data()->text);
+    n->data()->position = s->data()->position;
+    s->unlink();
+    delete s;
+  }
+}
+
 ParseNode* take(ParseNode* node, const ParseRule* rule, stl::_string<char>& out, uint32_t stops) {
   if (!node) return nullptr;
   Walk w(node, stops);
@@ -78,14 +90,7 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
   for (ParseNode* n = w.current(); n; n = w.advance()) {
     if (!n->data()->rule || !listed(rules, n->data()->rule)) continue;
     flattenNode(n);
-    while (ParseNode* s = n->nextSibling()) {
-      if (s->data()->rule != n->data()->rule) break;
-      flattenNode(s);
-      n->data()->text.append(s->data()->text);
-      n->data()->position = s->data()->position;
-      s->unlink();
-      delete s;
-    }
+    joinFollowing(n);
   }
 }
 
@@ -99,15 +104,7 @@ void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule
     const ParseRule* rule = n->data()->rule;
     if (!rule) continue;
     if (listed(rules, rule) || rule == join) flattenNode(n);
-    if (rule != join) continue;
-    while (ParseNode* s = n->nextSibling()) {
-      if (s->data()->rule != join) break;
-      flattenNode(s);
-      n->data()->text.append(s->data()->text);
-      n->data()->position = s->data()->position;
-      s->unlink();
-      delete s;
-    }
+    if (rule == join) joinFollowing(n);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "parse/start_sets.h"
 #include "tests/grammar/grammar_fixture.h"
 
 namespace {
@@ -15,25 +16,9 @@ using grammartest::grammar;
 using grammartest::parseWith;
 
 std::vector<ParseRule*> reachableRules() {
-  std::vector<ParseRule*> rules, work = {grammar().sgmlDocument.get(), grammar().prolog.get(),
-                                         grammar().documentTypeDeclarationSubset.get()};
-  std::vector<const ParseExpr*> exprs;
-  while (!work.empty()) {
-    ParseRule* r = work.back();
-    work.pop_back();
-    bool seen = false;
-    for (ParseRule* x : rules) seen = seen || x == r;
-    if (seen || !r) continue;
-    rules.push_back(r);
-    if (r->expression.data()) exprs.push_back(&r->expression);
-    while (!exprs.empty()) {
-      const ParseExpr* e = exprs.back();
-      exprs.pop_back();
-      if (e->data()->code == parse::RuleReference) work.push_back(e->data()->rule);
-      for (const ParseExpr* c = e->firstChild(); c; c = c->nextSibling()) exprs.push_back(c);
-    }
-  }
-  return rules;
+  return parse::reachableRules<_Stream, _Storage>({grammar().sgmlDocument.get(), grammar().sgmlSubdocumentEntity.get(),
+                                                   grammar().prolog.get(),
+                                                   grammar().documentTypeDeclarationSubset.get()});
 }
 
 bool ruledOut(const ParseRule* r, unsigned char b) {
