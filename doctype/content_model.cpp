@@ -500,6 +500,14 @@ bool childAllowed(const SGMLrules& rules, const _DocTypeCache& /*doctype*/, std:
 
 bool firstMissingRequired(const SGMLrules& rules, const _DocTypeCache& doctype, std::string_view model,
                           ParseNode* /*startTag*/, ParseNode* content, stl::String& outName, bool* tooDeep) {
+  stl::String present;
+  for (ParseNode* child = content ? content->firstChild() : nullptr; child; child = child->nextSibling())
+    if (isStartTag(rules, child) && appendGenericIdentifier(rules, child, present)) present.append(NameSeparator);
+  return firstMissingRequired(doctype, model, present.view(), outName, tooDeep);
+}
+
+bool firstMissingRequired(const _DocTypeCache& doctype, std::string_view model, std::string_view present,
+                          stl::String& outName, bool* tooDeep) {
   stl::_vector<stl::String> names;
   bool deep = false;
   (void)requiredNames(model, names, &deep);
@@ -507,20 +515,14 @@ bool firstMissingRequired(const SGMLrules& rules, const _DocTypeCache& doctype, 
     raise(tooDeep);
     return false;
   }
-  // The generic identifiers present so far, each upper-cased.
-  stl::_vector<stl::String> present;
-  for (ParseNode* child = content ? content->firstChild() : nullptr; child; child = child->nextSibling()) {
-    if (!isStartTag(rules, child)) continue;
-    auto gi = std::make_unique<stl::String>();
-    if (appendGenericIdentifier(rules, child, *gi)) present.push(std::move(gi));
-  }
   for (stl::String* name : names) {
     bool found = false;
-    for (stl::String* p : present)
-      if (stl::StrICmp(p->c_str(), name->c_str()) == 0) {
-        found = true;
-        break;
-      }
+    for (size_t at = 0; at < present.size() && !found;) {
+      size_t end = present.find(NameSeparator, at);
+      if (end == std::string_view::npos) end = present.size();
+      found = stl::StrICmp(stl::String(present.data() + at, int32_t(end - at)).c_str(), name->c_str()) == 0;
+      at = end + 1;
+    }
     if (found || stl::StrICmp(name->c_str(), "#PCDATA") == 0) continue;
     outName = *name;
     const _Element* e = findElement(doctype, name->c_str());

@@ -81,3 +81,7 @@ bool requiredNames(std::string_view model, stl::_vector<stl::String>& out, bool*
 [[nodiscard]] bool firstMissingRequired(const SGMLrules& rules, const _DocTypeCache& doctype, std::string_view model,
                                         ParseNode* startTag, ParseNode* content, stl::String& outName,
                                         bool* tooDeep = nullptr);
+// The same with the generic identifiers of the start tags in the content
+// given as a ModelMatcher reads them: each ended by NameSeparator.
+[[nodiscard]] bool firstMissingRequired(const _DocTypeCache& doctype, std::string_view model, std::string_view present,
+                                        stl::String& outName, bool* tooDeep = nullptr);

@@ -13,7 +13,7 @@
 
 namespace parse {
 
-// T is the payload: text, position and rule, reset on reuse.
+// T is the payload: text, position, marks and rule, reset on reuse.
 template <typename T>
 class _nodepool {
  public:
@@ -77,6 +77,7 @@ class _nodepool {
     else if (!d->text.empty())
       d->text.clear();
     d->position = -1;
+    d->marks = 0;
     d->rule = nullptr;
     free_.push_back(x);
   }

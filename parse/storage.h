@@ -17,6 +17,9 @@ struct _Stream;
 struct _Storage {
   stl::_string<char> text;
   int32_t position = -1;  // byte offset into the session text; -1 when never stamped
+  // What validation has done once for the tag this node is (see
+  // validate/element.cpp); it fits beside position.
+  uint8_t marks = 0;
   const parse::_parserule<_Stream, _Storage>* rule = nullptr;
 
   // A parse makes one payload per node it tries: see stl/block_pool.h.

@@ -1,8 +1,7 @@
 #include "validate/element.h"
 
+#include <deque>
 #include <memory>
-#include <unordered_map>
-#include <vector>
 
 #include "doctype/content_model.h"
 #include "doctype/doctype.h"
@@ -56,22 +55,75 @@ struct Step {
   bool netEnabled = false;          // Descend: whether a null end tag closes the child
 };
 
-// One walk over a document element. The recursion over open elements keeps
-// its frames small: everything that needs strings or queries is done in the
-// non-recursive helpers.
-class Walk {
+}  // namespace
+
+// One walk over a document element, fed the nodes of the run one at a time.
+// It is the walk of an element that descends into each child it opens and
+// returns at the child's end, turned inside out: the open elements are
+// frames on a stack, and a node of the run that has not arrived yet is
+// waited for instead of read, so that a run can be validated while it is
+// being parsed.
+class RunValidator::Walk {
  public:
-  Walk(const SGMLrules& rules, const _DocTypeCache& doctype, ParseMessenger* messenger)
-      : r_(rules), doctype_(doctype), messenger_(messenger) {}
+  Walk(const SGMLrules& rules, const _DocTypeCache& doctype, ParseMessenger* messenger, bool release)
+      : r_(rules), doctype_(doctype), messenger_(messenger), release_(release) {}
 
-  ParseNode* element(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag,
-                     bool netEnabled);
+  // The document element, opened at the first node that arrives; content
+  // null: that node is its content too.
+  void begin(const _Element& e, ParseNode* content, bool expectStartTag, bool netEnabled) {
+    pending_ = {true, &e, content, expectStartTag, netEnabled};
+  }
+  void take(ParseNode* node);
+  void finish();
 
+  // Whether a node that arrives is still read: the walk goes on, or waits
+  // for the node after the document element's end.
+  bool listening() const { return state_ == Running || restAwaited_; }
+  ParseNode* rest() const { return rest_; }
   bool tooDeep = false;
 
  private:
+  enum State : uint8_t { Running, Ended };
   // What has been done once for a tag, however often the tag is met again.
   enum Once : uint8_t { Announced = 1, AttributesChecked = 2 };
+
+  // An open element.
+  struct Frame {
+    Frame(const _Element& element, ParseNode* tag, bool expect, bool net)
+        : e(&element), content(tag), expectStartTag(expect), netEnabled(net) {}
+    const _Element* e;
+    ParseNode* content;  // its start tag, which receives its content
+    bool expectStartTag;
+    bool netEnabled;
+    bool characterData = false;                // CDATA or RCDATA: everything up to its end tag is content
+    std::unique_ptr<ModelMatcher> children;  // otherwise: the start tags in its content so far
+  };
+
+  // An element opened but not yet entered: entering it needs its first node.
+  struct Pending {
+    bool active = false;
+    const _Element* e = nullptr;
+    ParseNode* content = nullptr;
+    bool expectStartTag = false;
+    bool netEnabled = false;
+  };
+
+  // How the walk goes on after a step on a node: with the next node, with
+  // the same node in the element now innermost, or not at all.
+  enum Flow : uint8_t { Consumed, Again, Stopped };
+
+  void run(ParseNode* node);
+  Flow enter(ParseNode* node);
+  Flow modelStep(Frame& f, ParseNode* node);
+  Flow characterDataStep(Frame& f, ParseNode* node);
+  Flow leave(Flow flow, ParseNode* node);
+  Flow stop(bool deep) {
+    tooDeep = deep;
+    state_ = Ended;
+    rest_ = nullptr;
+    restAwaited_ = false;
+    return Stopped;
+  }
 
   bool isStartTag(const ParseNode* n) const { return n->data()->rule == r_.startTag.get(); }
   bool isEndTag(const ParseNode* n) const { return n->data()->rule == r_.endTag.get(); }
@@ -88,17 +140,19 @@ class Walk {
     return g;
   }
 
-  // Sets flag for tag; true when it was not set before.
-  bool firstTime(const ParseNode* tag, Once flag) {
-    uint8_t& f = once_[tag];
+  // Sets flag for tag; true when it was not set before. Kept on the node, so
+  // that it goes with the node when a walk that frees what it has done with
+  // lets a later node take the same address.
+  static bool firstTime(const ParseNode* tag, Once flag) {
+    uint8_t& f = tag->data()->marks;
     if (f & flag) return false;
     f = uint8_t(f | flag);
     return true;
   }
 
   bool isOpen(const String& g) const {
-    for (const char* name : open_)
-      if (stl::StrICmp(name, g.c_str()) == 0) return true;
+    for (const Frame& f : frames_)
+      if (stl::StrICmp(f.e->name.c_str(), g.c_str()) == 0) return true;
     return false;
   }
 
@@ -106,11 +160,19 @@ class Walk {
     if (messenger_) messenger_->message(severity, at, text);
   }
 
+  // A node of the run the walk is done with goes into content, or, when
+  // the walk frees what it is done with, away.
+  void consume(ParseNode* node, ParseNode* content) {
+    node->unlink();
+    if (release_)
+      delete node;
+    else
+      content->appendChild(node);
+  }
+
   void announceStartTag(ParseNode* tag, const String& g, bool netStart);
   bool startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& content, bool& netEnabled);
-  ParseNode* characterData(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag,
-                           bool netEnabled);
-  Step startTag(const _Element& e, ParseNode* node, ParseNode* content, ModelMatcher& children, bool netEnabled);
+  Step startTag(Frame& f, ParseNode* node);
   Step endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag, bool netEnabled);
   void closeElement(const _Element& e, ParseNode* endTag, ParseNode* content, bool expectStartTag);
   void endOfRun(const _Element& e, ParseNode* content);
@@ -120,16 +182,25 @@ class Walk {
   const SGMLrules& r_;
   const _DocTypeCache& doctype_;
   ParseMessenger* messenger_;
-  int32_t depth_ = 0;
-  // Names of the open elements, outermost first.
-  std::vector<const char*> open_;
-  std::unordered_map<const ParseNode*, uint8_t> once_;
+  const bool release_;
+  State state_ = Running;
+  // The open elements, outermost first.
+  std::deque<Frame> frames_;  // a deque: a frame stays where it is while others are added
+  Pending pending_;
+  // The parent of the run, once its first node arrived.
+  ParseNode* run_ = nullptr;
+  // The document element's start tag, real or inferred.
+  ParseNode* top_ = nullptr;
+  ParseNode* rest_ = nullptr;
+  // The document element ended after a node: the next node to arrive is
+  // where its caller goes on.
+  bool restAwaited_ = false;
 };
 
 // The warnings a start tag's form calls for, sent the first time the tag is
 // met only: a tag handed back to the enclosing element, or taken into an
 // inferred one, is met again.
-void Walk::announceStartTag(ParseNode* tag, const String& g, bool netStart) {
+void RunValidator::Walk::announceStartTag(ParseNode* tag, const String& g, bool netStart) {
   if (!firstTime(tag, Announced)) return;
   if (holds(tag, r_.unclosedStartTag.get()))
     send(parse::Warning, tag, "Unclosed start tag for element \"" + g + "\".");
@@ -138,7 +209,7 @@ void Walk::announceStartTag(ParseNode* tag, const String& g, bool netStart) {
 
 // The document element's own start tag, found or inferred. False after a
 // Fatal message: the walk cannot follow the structure.
-bool Walk::startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& content, bool& netEnabled) {
+bool RunValidator::Walk::startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& content, bool& netEnabled) {
   if (node && isStartTag(node)) {
     ParseNode* spec = genericIdentifierSpecification(node);
     if (!spec) {
@@ -171,35 +242,16 @@ bool Walk::startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& conten
   return true;
 }
 
-// CDATA and RCDATA: everything up to the element's end tag is content.
-ParseNode* Walk::characterData(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag,
-                               bool netEnabled) {
-  while (node) {
-    ParseNode* next = node->nextSibling();
-    if (isEndTag(node)) {
-      ParseNode* spec = genericIdentifierSpecification(node);
-      const bool closes = spec ? stl::StrICmp(genericIdentifier(spec).c_str(), e.name.c_str()) == 0
-                               : netEnabled && holds(node, r_.nullEndTag.get());
-      if (closes) {
-        closeElement(e, node, content, expectStartTag);
-        return next;
-      }
-    }
-    moveInto(node, content);
-    node = next;
-  }
-  const char* kind = e.declaredContent == DeclaredContent::Rcdata ? "RCDATA" : "CDATA";
-  send(parse::Fatal, nullptr, "No close for element \"" + e.name + "\" marked as " + kind + ".");
-  return nullptr;
-}
-
 // children holds the generic identifiers of the start tags in content so
 // far, each ended by NameSeparator, as the content model matcher reads them. Kept as the
 // content grows instead of gathered from the tree for every tag: gathering
 // made an element with many children quadratic in tree walks, and so did
 // matching the model from the first child again for every tag.
-Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, ModelMatcher& children,
-                    bool netEnabled) {
+Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
+  const _Element& e = *f.e;
+  ParseNode* const content = f.content;
+  ModelMatcher& children = *f.children;
+  const bool netEnabled = f.netEnabled;
   ParseNode* next = node->nextSibling();
   ParseNode* spec = genericIdentifierSpecification(node);
   if (!spec) {
@@ -238,8 +290,8 @@ Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, Mode
   }
 
   String missing;
-  const bool inferable = firstMissingRequired(r_, doctype_, e.contentModel.view(), node, content, missing,
-                                              &modelTooDeep);
+  const bool inferable =
+      firstMissingRequired(doctype_, e.contentModel.view(), children.input().view(), missing, &modelTooDeep);
   if (modelTooDeep) return modelGivesUp(e, node);
   if (inferable) {
     if (const _Element* m = findElement(doctype_, missing.c_str())) {
@@ -261,7 +313,7 @@ Step Walk::startTag(const _Element& e, ParseNode* node, ParseNode* content, Mode
   return {Step::Next, next};
 }
 
-Step Walk::endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag, bool netEnabled) {
+Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag, bool netEnabled) {
   ParseNode* next = node->nextSibling();
   ParseNode* spec = genericIdentifierSpecification(node);
   if (!spec) {
@@ -300,11 +352,11 @@ Step Walk::endTag(const _Element& e, ParseNode* node, ParseNode* content, bool e
 
 // The element's own end tag: the document element's stays in the run right
 // after its start tag; every other element's goes last into its content.
-void Walk::closeElement(const _Element&, ParseNode* endTag, ParseNode* content, bool expectStartTag) {
+void RunValidator::Walk::closeElement(const _Element&, ParseNode* endTag, ParseNode* content, bool expectStartTag) {
   if (!expectStartTag) moveInto(endTag, content);
 }
 
-void Walk::endOfRun(const _Element& e, ParseNode* content) {
+void RunValidator::Walk::endOfRun(const _Element& e, ParseNode* content) {
   if (e.endTagOmissible) {
     send(parse::Warning, nullptr, "Optional end tag \"" + e.name + "\" missing, assuming end tag.");
     content->appendChild(makeEndTag(r_, e.name.c_str()));
@@ -316,14 +368,14 @@ void Walk::endOfRun(const _Element& e, ParseNode* content) {
 // A content model whose groups nest past the matcher's limit, or whose walk
 // takes too many steps, gives no answer to trust; the walk stops rather than
 // guess.
-Step Walk::modelGivesUp(const _Element& e, ParseNode* node) {
+Step RunValidator::Walk::modelGivesUp(const _Element& e, ParseNode* node) {
   tooDeep = true;
   send(parse::Fatal, node,
        "Content model of element \"" + e.name + "\" nested too deeply or too complex, unable to continue.");
   return {Step::Return, nullptr};
 }
 
-void Walk::giveUp(ParseNode* node, ParseNode* content) {
+void RunValidator::Walk::giveUp(ParseNode* node, ParseNode* content) {
   tooDeep = true;
   // The start tag one level too deep, unless it was inferred: then the tag
   // that led to it.
@@ -331,64 +383,148 @@ void Walk::giveUp(ParseNode* node, ParseNode* content) {
   send(parse::Fatal, at, "Elements nested too deeply, unable to continue.");
 }
 
-ParseNode* Walk::element(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag,
-                         bool netEnabled) {
-  if (depth_ >= parse::MaxElementDepth) {
-    giveUp(node, content);
-    return nullptr;
+void RunValidator::Walk::take(ParseNode* node) {
+  if (!node) return;
+  if (restAwaited_) {
+    restAwaited_ = false;
+    rest_ = node;
   }
-  struct Depth {
-    Depth(int32_t& d, std::vector<const char*>& open, const char* name) : d_(d), open_(open) {
-      ++d_;
-      open_.push_back(name);
-    }
-    ~Depth() {
-      --d_;
-      open_.pop_back();
-    }
-    int32_t& d_;
-    std::vector<const char*>& open_;
-  } depth(depth_, open_, e.name.c_str());
-
-  if (expectStartTag && !startTagCheck(e, node, content, netEnabled)) return nullptr;
-
-  switch (e.declaredContent) {
-    case DeclaredContent::Empty:
-      content->appendChild(makeEndTag(r_, e.name.c_str()));
-      return node;
-    case DeclaredContent::Cdata:
-    case DeclaredContent::Rcdata:
-      return characterData(e, node, content, expectStartTag, netEnabled);
-    default:
-      break;
-  }
-
-  ModelMatcher children(e.contentModel.view());
-  while (node) {
-    Step step;
-    if (isStartTag(node)) {
-      step = startTag(e, node, content, children, netEnabled);
-    } else if (isEndTag(node)) {
-      step = endTag(e, node, content, expectStartTag, netEnabled);
-    } else {
-      // Data, references, comments, processing instructions: never checked
-      // against the model.
-      step.node = node->nextSibling();
-      moveInto(node, content);
-    }
-    if (tooDeep) return nullptr;
-    if (step.kind == Step::Return) return step.node;
-    if (step.kind == Step::Descend) {
-      step.node = element(*step.child, step.node, step.tag, false, step.netEnabled);
-      if (tooDeep) return nullptr;
-    }
-    node = step.node;
-  }
-  endOfRun(e, content);
-  return nullptr;
+  if (state_ != Running) return;
+  if (!run_) run_ = node->parent();
+  run(node);
 }
 
-}  // namespace
+void RunValidator::Walk::finish() {
+  if (state_ == Running) run(nullptr);
+  restAwaited_ = false;
+  state_ = Ended;
+}
+
+// Steps on node (null: the run ended) until the walk needs the next node.
+void RunValidator::Walk::run(ParseNode* node) {
+  Flow flow = Again;
+  while (flow == Again && state_ == Running) {
+    if (pending_.active) {
+      flow = enter(node);
+      continue;
+    }
+    Frame& f = frames_.back();
+    if (!node) {
+      if (f.characterData) {
+        const char* kind = f.e->declaredContent == DeclaredContent::Rcdata ? "RCDATA" : "CDATA";
+        send(parse::Fatal, nullptr, "No close for element \"" + f.e->name + "\" marked as " + kind + ".");
+      } else {
+        endOfRun(*f.e, f.content);
+      }
+      flow = leave(Again, nullptr);
+      continue;
+    }
+    flow = f.characterData ? characterDataStep(f, node) : modelStep(f, node);
+  }
+  // A node passed over (a stray end tag, an undefined element) stays in the
+  // run, where nothing reads it again.
+  if (flow == Consumed && release_ && node && node->parent() == run_ && node != top_) {
+    node->unlink();
+    delete node;
+  }
+}
+
+// Enters the pending element at node, its first node.
+RunValidator::Walk::Flow RunValidator::Walk::enter(ParseNode* node) {
+  const Pending p = pending_;
+  pending_.active = false;
+  ParseNode* content = p.content ? p.content : node;
+  if (!content) return stop(false);
+  if (int32_t(frames_.size()) >= parse::MaxElementDepth) {
+    giveUp(node, content);
+    return stop(true);
+  }
+  Frame& f = frames_.emplace_back(*p.e, content, p.expectStartTag, p.netEnabled);
+  Flow flow = Again;
+  if (p.expectStartTag) {
+    ParseNode* at = node;
+    if (!startTagCheck(*f.e, at, f.content, f.netEnabled)) return stop(false);
+    if (at != node) flow = Consumed;
+  }
+  if (frames_.size() == 1) top_ = f.content;
+  switch (f.e->declaredContent) {
+    case DeclaredContent::Empty:
+      f.content->appendChild(makeEndTag(r_, f.e->name.c_str()));
+      return leave(flow, node);
+    case DeclaredContent::Cdata:
+    case DeclaredContent::Rcdata:
+      f.characterData = true;
+      return flow;
+    default:
+      f.children = std::make_unique<ModelMatcher>(f.e->contentModel.view());
+      return flow;
+  }
+}
+
+RunValidator::Walk::Flow RunValidator::Walk::modelStep(Frame& f, ParseNode* node) {
+  Step step;
+  if (isStartTag(node)) {
+    step = startTag(f, node);
+  } else if (isEndTag(node)) {
+    step = endTag(*f.e, node, f.content, f.expectStartTag, f.netEnabled);
+  } else {
+    // Data, references, comments, processing instructions: never checked
+    // against the model.
+    consume(node, f.content);
+    return Consumed;
+  }
+  if (tooDeep) return stop(true);
+  // A step goes on with node itself or with the node after it, which may
+  // not have arrived yet.
+  const Flow flow = step.node == node ? Again : Consumed;
+  switch (step.kind) {
+    case Step::Return:
+      return leave(flow, node);
+    case Step::Descend:
+      pending_ = {true, step.child, step.tag, false, step.netEnabled};
+      return flow;
+    default:
+      return Consumed;
+  }
+}
+
+// CDATA and RCDATA: everything up to the element's end tag is content.
+RunValidator::Walk::Flow RunValidator::Walk::characterDataStep(Frame& f, ParseNode* node) {
+  if (isEndTag(node)) {
+    ParseNode* spec = genericIdentifierSpecification(node);
+    const bool closes = spec ? stl::StrICmp(genericIdentifier(spec).c_str(), f.e->name.c_str()) == 0
+                             : f.netEnabled && holds(node, r_.nullEndTag.get());
+    if (closes) {
+      closeElement(*f.e, node, f.content, f.expectStartTag);
+      return leave(Consumed, node);
+    }
+  }
+  consume(node, f.content);
+  return Consumed;
+}
+
+// Closes the innermost element; its parent goes on as flow says. When the
+// document element closes, the walk ends, and node (Again) or the next node
+// to arrive (Consumed) is where its caller goes on.
+RunValidator::Walk::Flow RunValidator::Walk::leave(Flow flow, ParseNode* node) {
+  ParseNode* tag = frames_.back().content;
+  frames_.pop_back();
+  if (frames_.empty()) {
+    state_ = Ended;
+    if (flow == Again)
+      rest_ = node;
+    else
+      restAwaited_ = true;
+    return flow;
+  }
+  // Nothing reads a closed element again: its parent's model matcher holds
+  // its name, and every message about it has been sent.
+  if (release_) {
+    tag->unlink();
+    delete tag;
+  }
+  return flow;
+}
 
 ParseNode* makeStartTag(const SGMLrules& rules, const char* name) {
   ParseNode* tag = newNode(rules.startTag.get());
@@ -410,8 +546,37 @@ ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype,
                            bool netEnabled, bool* tooDeep) {
   if (tooDeep) *tooDeep = false;
   if (!content) return nullptr;
-  Walk walk(rules, doctype, messenger);
-  ParseNode* next = walk.element(element, node, content, expectStartTag, netEnabled);
+  RunValidator::Walk walk(rules, doctype, messenger, false);
+  walk.begin(element, content, expectStartTag, netEnabled);
+  for (ParseNode* n = node; n && walk.listening();) {
+    // Read before the walk moves n into an element.
+    ParseNode* next = n->nextSibling();
+    walk.take(n);
+    n = next;
+  }
+  walk.finish();
   if (tooDeep) *tooDeep = walk.tooDeep;
-  return next;
+  return walk.rest();
 }
+
+RunValidator::RunValidator(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
+                           ParseMessenger* messenger, bool release)
+    : walk_(std::make_unique<Walk>(rules, doctype, messenger, release)) {
+  walk_->begin(element, nullptr, true, false);
+}
+
+RunValidator::~RunValidator() = default;
+
+void RunValidator::take(ParseNode* node) {
+  // Read before the walk moves or frees node.
+  for (ParseNode* n = node; n && walk_->listening();) {
+    ParseNode* next = n->nextSibling();
+    walk_->take(n);
+    n = next;
+  }
+}
+
+void RunValidator::finish() { walk_->finish(); }
+bool RunValidator::listening() const { return walk_->listening(); }
+ParseNode* RunValidator::rest() const { return walk_->rest(); }
+bool RunValidator::tooDeep() const { return walk_->tooDeep; }

@@ -4,6 +4,8 @@
 // allow it, and rebuilds the run into a hierarchy in place.
 #pragma once
 
+#include <memory>
+
 #include "parse/rule.h"
 
 class SGMLrules;
@@ -38,3 +40,38 @@ ParseNode* makeEndTag(const SGMLrules& rules, const char* name);
 [[nodiscard]] ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
                                          ParseNode* node, ParseNode* content, ParseMessenger* messenger,
                                          bool expectStartTag, bool netEnabled, bool* tooDeep = nullptr);
+
+// The walk of validateElement (with expectStartTag true and netEnabled
+// false) over a run that is still growing: the nodes of the run are given as
+// they are parsed, and each is validated as far as it can be before the
+// next arrives, with the same findings in the same order. With release, the
+// walk frees what it is done with (a closed element, data, a tag passed
+// over) instead of rebuilding the hierarchy, so that what a run holds at a
+// time is the open elements, not the document; the start tag that begins
+// the run and everything from the document element's end on are left in the
+// run.
+class RunValidator {
+ public:
+  RunValidator(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
+               ParseMessenger* messenger, bool release);
+  ~RunValidator();
+  RunValidator(const RunValidator&) = delete;
+  RunValidator& operator=(const RunValidator&) = delete;
+
+  // Takes node and the nodes after it, which are the next of the run. The
+  // first node given begins the run.
+  void take(ParseNode* node);
+  // The run has ended: every element still open ends with it.
+  void finish();
+
+  // Whether take() still reads what it is given.
+  bool listening() const;
+  // After finish(): what validateElement returns and sets *tooDeep to.
+  ParseNode* rest() const;
+  bool tooDeep() const;
+
+  class Walk;
+
+ private:
+  std::unique_ptr<Walk> walk_;
+};
