@@ -3,11 +3,21 @@
 #include "grammar/sgml_rules.h"
 #include "parse/tree_queries.h"
 
-void compactTree(const SGMLrules& r, ParseNode* root) {
+namespace {
+
+void compact(const SGMLrules& r, ParseNode* root, uint32_t stops) {
   parse::flattenRulesThenJoin(root,
                               {r.name.get(), r.number.get(), r.nameToken.get(), r.numberToken.get(),
                                r.commentDeclaration.get(), r.attributeValue.get(), r.attributeValueLiteral.get(),
                                r.parameterLiteral.get(), r.minimumLiteral.get(), r.dataCharacter.get(),
                                r.attributeValueSpecification.get()},
-                              r.dataCharacter.get());
+                              r.dataCharacter.get(), stops);
+}
+
+}  // namespace
+
+void compactTree(const SGMLrules& r, ParseNode* root) { compact(r, root, 0); }
+
+void compactItem(const SGMLrules& r, ParseNode* node) {
+  compact(r, node, stl::StopAtParent | stl::StopAtNextSibling);
 }

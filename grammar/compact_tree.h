@@ -9,3 +9,6 @@ class SGMLrules;
 
 // Compacts the tree under root in place.
 void compactTree(const SGMLrules& rules, ParseNode* root);
+// Compacts node's subtree alone, as compactTree compacts it as part of the
+// tree: an item of the instance run, which holds every node a join takes.
+void compactItem(const SGMLrules& rules, ParseNode* node);

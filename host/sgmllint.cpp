@@ -336,6 +336,9 @@ bool readFile(const std::string& path, std::string& out, std::string& reason) {
     reason = "file too large (4 GiB or more)";
     ok = false;
   } else {
+    // A regular file is read into a string of its size: growing to it would
+    // take up to twice the memory.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(size_t(st.st_size) + 1);
     ok = readAll(fd, out, reason);
   }
   ::close(fd);

@@ -86,11 +86,27 @@ class _parsemessanger {
   virtual void message(uint32_t severity, stl::_treenode<T>* node, const stl::_string<char>& text) = 0;
 };
 
+// Told of what the repetitions of one rule's expression add to the rule's
+// node, an iteration at a time, while the parse goes on: a long flat run
+// (a document instance) can be consumed as it grows instead of after the
+// whole parse. What it is told of is the parse's own tree; it may move or
+// free those nodes, never the node itself or what comes before them.
+template <typename S, typename T>
+class _parseobserver {
+ public:
+  virtual ~_parseobserver() = default;
+  // first: the first of the nodes one iteration appended to node.
+  virtual void added(stl::_treenode<T>* node, stl::_treenode<T>* first) = 0;
+};
+
 // One parse: the input and its context, plus the messenger (not owned).
 template <typename S, typename T>
 class _parsesession : public S {
  public:
   _parsemessanger<S, T>* messenger = nullptr;
+  // Told of the iterations of observed's repetitions (neither owned).
+  _parseobserver<S, T>* observer = nullptr;
+  const _parserule<S, T>* observed = nullptr;
   // Rule entries currently open; bounded by MaxParseDepth.
   int32_t depth = 0;
   // Set once the depth or the node limit was reported: nothing is reported
@@ -329,10 +345,14 @@ class _parserule {
   int32_t repeat(Session& s, Node* node, const Expr* o, uint32_t firstFlags, uint32_t laterFlags, int32_t min) {
     int32_t count = 0, r = Match;
     uint32_t f = firstFlags;
+    const bool observed = s.observer && s.observed == this;
     for (;;) {
       const int32_t pos = s.position, len = s.length();
+      Node* last = observed ? node->lastChild() : nullptr;
       r = operand(s, node, o, f);
       if (r != Match) break;
+      if (observed)
+        if (Node* first = last ? last->nextSibling() : node->firstChild()) s.observer->added(node, first);
       ++count;
       f = laterFlags;
       if ((f & StopOnEmptyIteration) && s.position == pos && s.length() == len) break;
@@ -375,5 +395,6 @@ class _parserule {
 using ParseRule = parse::_parserule<_Stream, _Storage>;
 using ParseSession = parse::_parsesession<_Stream, _Storage>;
 using ParseMessenger = parse::_parsemessanger<_Stream, _Storage>;
+using ParseObserver = parse::_parseobserver<_Stream, _Storage>;
 using ParseItem = parse::_parsenode<_Stream, _Storage>;
 using ParseExpr = stl::_treenode<ParseItem>;

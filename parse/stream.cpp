@@ -111,8 +111,10 @@ void _Stream::enterBuffer(int32_t room) {
 
 void _Stream::ensureGap(int32_t n) {
   if (gapLength_ >= n && buffer_) return;
-  // Grows by half the text at least, so that growing stays rare.
-  const int64_t wanted = int64_t(length_) + n + std::max<int64_t>(length_ / 2, 4096);
+  // Grows by a quarter of the text at least, so that growing stays rare
+  // (and the whole text is copied a bounded number of times per doubling)
+  // without holding room for half a large document that few documents use.
+  const int64_t wanted = int64_t(length_) + n + std::max<int64_t>(length_ / 4, 4096);
   const int32_t capacity = int32_t(std::min<int64_t>(wanted, INT32_MAX - 1));
   std::unique_ptr<char[]> grown(new char[size_t(capacity) + 1]);
   const int32_t after = length_ - gapStart_;

@@ -94,12 +94,13 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
   }
 }
 
-void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join) {
+void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join,
+                          uint32_t stops) {
   if (!root) return;
   // Pre-order: a node is flattened before anything below or after it is
   // visited, and the siblings a join takes in have not been visited yet, so
   // each is flattened here as the first walk would have done before the join.
-  Walk w(root, 0);
+  Walk w(root, stops);
   for (ParseNode* n = w.current(); n; n = w.advance()) {
     const ParseRule* rule = n->data()->rule;
     if (!rule) continue;

@@ -28,7 +28,10 @@ void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules
 void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules);
 // flattenRules(root, rules) followed by flattenAndJoin(root, {join}), in one
 // walk of the tree: a walk costs what it takes to visit every node, which in
-// a large document is most of the time both take.
-void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join);
+// a large document is most of the time both take. stops are those of the
+// walk (stl::_treewalk): with StopAtParent | StopAtNextSibling, root's
+// subtree alone.
+void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join,
+                          uint32_t stops = 0);
 
 }  // namespace parse

@@ -1,6 +1,8 @@
 // The per-document analysis: prolog, document type resolution and loading,
 // the instance parse, validation, and the check of what was left unparsed.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "doctype/builder.h"
@@ -96,9 +98,29 @@ bool isCommentOrPi(const SGMLrules& r, ParseNode* n) {
   }
 }
 
+// The upper-cased name of the document type declaration under root when a
+// later parse of text is sure to read the same name (empty otherwise): no
+// parameter entity reference, which may stand for different texts as the
+// declarations known grow, can come before it.
+stl::_string<char> settledDocumentTypeName(const SGMLrules& r, const ParseSession& s, const stl::_string<char>& text,
+                                            ParseNode* root) {
+  ParseNode* dtn = parse::findFirst(root, r.documentTypeName.get());
+  ParseNode* name = dtn && dtn->firstChild() ? dtn->firstChild()->firstChild() : nullptr;
+  if (!name || name->data()->position < 0) return {};
+  const int32_t end = std::min(text.length(), s.originalOffset(name->data()->position) + name->data()->text.length());
+  if (end < 0 || std::memchr(text.c_str(), '%', size_t(end))) return {};
+  stl::_string<char> g(name->data()->text);
+  g.toUpper();
+  return g;
+}
+
 // A session over text with the processor's context.
 void prepare(ParseSession& s, const stl::_string<char>& text, SGMLparser* parser, _DocTypeCache* doctype) {
-  s.text.assign(text.c_str(), -1);  // up to the first NUL byte
+  // Up to the first NUL byte, in a string made to measure: a document is
+  // copied whole, and growing would double it.
+  const int32_t n = int32_t(strnlen(text.c_str(), size_t(text.length())));
+  s.text = stl::_string<char>(n + 1);
+  s.text.assign(text.c_str(), n);
   s.rules = parser->rules.get();
   s.parser = parser;
   s.doctype = doctype;
@@ -220,7 +242,12 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
     post(sink, parse::Fatal, "Internal memory error, unable to continue.");
     return false;
   }
-  const stl::_string<char> text(given.c_str(), -1);
+  // The document up to its first NUL byte, where every parse stops; copied
+  // only when there is one.
+  const bool hasNul = int32_t(strnlen(given.c_str(), size_t(given.length()))) < given.length();
+  stl::_string<char> truncated;
+  if (hasNul) truncated.assign(given.c_str(), -1);
+  const stl::_string<char>& text = hasNul ? truncated : given;
   _DocTypeCache working;
   working.name = "$$SGMLINTERNAL$$";
   // External parameter entities of the internal subset find the catalog the
@@ -228,6 +255,7 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
   working.directory = directory;
   bool hasInternalSubset = false;
   bool hasExternalIdentifier = false;
+  stl::_string<char> settledName;
 
   {
     ParseSession s;
@@ -252,6 +280,7 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
       buildDocType(*rules, subset, working);
     }
     hasExternalIdentifier = doctypeExternalIdentifier(*rules, &root) != nullptr;
+    settledName = settledDocumentTypeName(*rules, s, text, &root);
   }
 
   // A document type given by its internal subset alone is analysed against it.
@@ -287,6 +316,22 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
   ParseSession s;
   prepare(s, text, this, &working);
   ParseNode root(std::make_unique<_Storage>());
+  // Positions in the tree count the inserted entity texts; the messenger maps
+  // them back through the session's log to the document as given.
+  DedOzozPM second(text, &s, "Document1", sink, false);
+  // With the document element known before the parse, the instance is
+  // validated as it is parsed; the findings are held until the parse has
+  // reported its own, and dropped with the parse when it fails.
+  std::unique_ptr<_Element> streamed;
+  std::unique_ptr<RunValidator> validator;
+  std::unique_ptr<InstanceFeed> feed;
+  if (const _Element* e = settledName.empty() ? nullptr : working.elements.findName(settledName.c_str())) {
+    streamed = std::make_unique<_Element>(*e);
+    validator = std::make_unique<RunValidator>(*rules, working, *streamed, &second, true);
+    feed = std::make_unique<InstanceFeed>(*rules, *validator);
+    second.hold();
+    feed->watch(s);
+  }
   {
     DedOzozPM first(text, &s, "Document1", sink, true);
     s.messenger = &first;
@@ -295,28 +340,34 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
       return false;
     }
     s.messenger = nullptr;
+    s.observer = nullptr;
   }
   compactTree(&root);
-  // Positions in the tree count the inserted entity texts; the messenger maps
-  // them back through the session's log to the document as given.
-  DedOzozPM second(text, &s, "Document1", sink, false);
 
-  ParseNode* nameNode = nullptr;
-  if (ParseNode* dtn = parse::findFirst(&root, rules->documentTypeName.get()))
-    if (dtn->firstChild()) nameNode = dtn->firstChild()->firstChild();
-  stl::_string<char> baseName;
-  if (nameNode) baseName = nameNode->data()->text;
-  baseName.toUpper();
-  const _Element* base = working.elements.findName(baseName.c_str());
-  if (!base) {
-    second.message(parse::Fatal, nameNode, "No base element \"" + baseName + "\" defined.");
-    return false;
-  }
-  _Element element(*base);
-  ParseNode* instance = parse::findFirst(&root, rules->element.get());
-  ParseNode* start = instance ? instance->firstChild() : nullptr;
+  ParseNode* rest = nullptr;
   bool tooDeep = false;
-  ParseNode* rest = validateElement(*rules, working, element, start, start, &second, true, false, &tooDeep);
+  if (validator) {
+    validator->finish();
+    rest = validator->rest();
+    tooDeep = validator->tooDeep();
+    second.flush();
+  } else {
+    ParseNode* nameNode = nullptr;
+    if (ParseNode* dtn = parse::findFirst(&root, rules->documentTypeName.get()))
+      if (dtn->firstChild()) nameNode = dtn->firstChild()->firstChild();
+    stl::_string<char> baseName;
+    if (nameNode) baseName = nameNode->data()->text;
+    baseName.toUpper();
+    const _Element* base = working.elements.findName(baseName.c_str());
+    if (!base) {
+      second.message(parse::Fatal, nameNode, "No base element \"" + baseName + "\" defined.");
+      return false;
+    }
+    _Element element(*base);
+    ParseNode* instance = parse::findFirst(&root, rules->element.get());
+    ParseNode* start = instance ? instance->firstChild() : nullptr;
+    rest = validateElement(*rules, working, element, start, start, &second, true, false, &tooDeep);
+  }
   if (tooDeep) return false;
 
   if (rest && sink) {

@@ -66,7 +66,21 @@ void DedOzozPM::deliver(uint32_t severity, ParseNode* node, const stl::_string<c
     if (offset != -1) at = positionOf(stream_ ? stream_->originalOffset(offset) : offset);
   }
   if (alreadyDelivered(severity, text, positioned ? &at : nullptr)) return;
+  if (holding_)
+    held_.push_back({severity, positioned, at, text, blankLineFirst});
+  else
+    emit(severity, positioned, at, text, blankLineFirst);
+  if (severity == parse::Fatal) stopped_ = true;
+}
 
+void DedOzozPM::flush() {
+  for (const Ready& m : held_) emit(m.severity, m.positioned, m.at, m.text, m.blankLineFirst);
+  held_.clear();
+  holding_ = false;
+}
+
+void DedOzozPM::emit(uint32_t severity, bool positioned, Position at, const stl::_string<char>& text,
+                     bool blankLineFirst) {
   if (sink_) {
     stl::_string<wchar_t> wide;
     stl::Convert(text, wide);
@@ -83,5 +97,4 @@ void DedOzozPM::deliver(uint32_t severity, ParseNode* node, const stl::_string<c
     out += '\n';
     std::fwrite(out.data(), 1, out.size(), stdout);
   }
-  if (severity == parse::Fatal) stopped_ = true;
 }

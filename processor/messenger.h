@@ -36,6 +36,13 @@ class DedOzozPM final : public ParseMessenger {
   // message was.
   void message(uint32_t severity, ParseNode* node, const stl::_string<char>& text) override;
 
+  // From now on, keeps what it would deliver until flush() delivers it, in
+  // order: an analysis that validates a document while parsing it reports
+  // what the parse finds first. Duplicates and the stop after a Fatal
+  // message are decided as messages arrive, as without holding.
+  void hold() { holding_ = true; }
+  void flush();
+
   // True once a Fatal message was delivered.
   bool stopped() const { return stopped_; }
   const stl::_string<char>& name() const { return name_; }
@@ -49,7 +56,17 @@ class DedOzozPM final : public ParseMessenger {
   Position positionOf(int32_t offset) const;
 
  private:
+  // A message ready to go out.
+  struct Ready {
+    uint32_t severity;
+    bool positioned;
+    Position at;
+    stl::_string<char> text;
+    bool blankLineFirst;
+  };
+
   void deliver(uint32_t severity, ParseNode* node, const stl::_string<char>& text, bool blankLineFirst);
+  void emit(uint32_t severity, bool positioned, Position at, const stl::_string<char>& text, bool blankLineFirst);
   bool alreadyDelivered(uint32_t severity, const stl::_string<char>& text, const Position* at);
 
   // Where positions are counted up to: the end of the text, or its first NUL
@@ -60,6 +77,8 @@ class DedOzozPM final : public ParseMessenger {
   MessageSink* sink_;
   const _Stream* stream_;
   bool dropDuplicates_;
+  bool holding_ = false;
+  std::vector<Ready> held_;
   // Offsets at which lines start, the first being 0, ascending.
   std::vector<int32_t> lineStarts_;
   std::set<std::tuple<uint32_t, int32_t, int32_t, std::string>> delivered_;

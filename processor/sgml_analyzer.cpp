@@ -31,12 +31,13 @@ MessageSink* obtainSink() {
 }
 
 // The whole content of resource, in pieces so that nothing beyond the
-// document itself is allocated. The size is asked once: a second answer
+// document itself is allocated: the text is made with room for exactly the
+// size (growing would double it). The size is asked once: a second answer
 // could be larger than the buffer made for the first.
 void readResource(const DedOzoz::RawResource& resource, uint32_t size, stl::_string<char>& text) {
   constexpr uint32_t Piece = 1 << 14;
   char piece[Piece];
-  text.reserve(int32_t(size));
+  text = stl::_string<char>(int32_t(size) + 1);
   uint32_t offset = 0;
   do {
     const uint32_t n = size - offset < Piece ? size - offset : Piece;

@@ -2,9 +2,11 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "doctype/content_model.h"
 #include "doctype/doctype.h"
+#include "grammar/compact_tree.h"
 #include "grammar/sgml_rules.h"
 #include "parse/limits.h"
 #include "parse/tree_queries.h"
@@ -160,14 +162,10 @@ class RunValidator::Walk {
     if (messenger_) messenger_->message(severity, at, text);
   }
 
-  // A node of the run the walk is done with goes into content, or, when
-  // the walk frees what it is done with, away.
+  // A node of the run the walk is done with goes into content; when the
+  // walk frees what it is done with, it stays in the run, where run() frees it.
   void consume(ParseNode* node, ParseNode* content) {
-    node->unlink();
-    if (release_)
-      delete node;
-    else
-      content->appendChild(node);
+    if (!release_) moveInto(node, content);
   }
 
   void announceStartTag(ParseNode* tag, const String& g, bool netStart);
@@ -195,6 +193,9 @@ class RunValidator::Walk {
   // The document element ended after a node: the next node to arrive is
   // where its caller goes on.
   bool restAwaited_ = false;
+  // Elements closed while stepping on a node, to be freed when the walk
+  // is done with it.
+  std::vector<ParseNode*> closed_;
 };
 
 // The warnings a start tag's form calls for, sent the first time the tag is
@@ -421,12 +422,15 @@ void RunValidator::Walk::run(ParseNode* node) {
     }
     flow = f.characterData ? characterDataStep(f, node) : modelStep(f, node);
   }
-  // A node passed over (a stray end tag, an undefined element) stays in the
-  // run, where nothing reads it again.
+  // A node done with that is still in the run (data, a stray end tag, an
+  // undefined element) is read by nothing any more.
   if (flow == Consumed && release_ && node && node->parent() == run_ && node != top_) {
     node->unlink();
     delete node;
   }
+  // Freed last: node may be in one of them.
+  for (ParseNode* tag : closed_) delete tag;
+  closed_.clear();
 }
 
 // Enters the pending element at node, its first node.
@@ -521,7 +525,7 @@ RunValidator::Walk::Flow RunValidator::Walk::leave(Flow flow, ParseNode* node) {
   // its name, and every message about it has been sent.
   if (release_) {
     tag->unlink();
-    delete tag;
+    closed_.push_back(tag);
   }
   return flow;
 }
@@ -580,3 +584,15 @@ void RunValidator::finish() { walk_->finish(); }
 bool RunValidator::listening() const { return walk_->listening(); }
 ParseNode* RunValidator::rest() const { return walk_->rest(); }
 bool RunValidator::tooDeep() const { return walk_->tooDeep; }
+
+void InstanceFeed::watch(ParseSession& s) {
+  s.observer = this;
+  s.observed = rules_.element.get();
+}
+
+void InstanceFeed::added(ParseNode* node, ParseNode* first) {
+  if (!run_) run_ = node;
+  if (node != run_ || !validator_.listening()) return;
+  for (ParseNode* n = first; n; n = n->nextSibling()) compactItem(rules_, n);
+  validator_.take(first);
+}

@@ -75,3 +75,18 @@ class RunValidator {
  private:
   std::unique_ptr<Walk> walk_;
 };
+
+// Hands each item of a session's instance run ("[13] element"), compacted
+// as compactTree would, to a RunValidator as the parse adds it.
+class InstanceFeed final : public ParseObserver {
+ public:
+  InstanceFeed(const SGMLrules& rules, RunValidator& validator) : rules_(rules), validator_(validator) {}
+  // Makes s tell this feed of its instance run.
+  void watch(ParseSession& s);
+  void added(ParseNode* node, ParseNode* first) override;
+
+ private:
+  const SGMLrules& rules_;
+  RunValidator& validator_;
+  ParseNode* run_ = nullptr;  // the first run told of; no other is taken
+};

@@ -412,3 +412,42 @@ TEST(NodeLimitTest, NodesOfAbandonedBranchesCountTowardsTheLimit) {
 }
 
 }  // namespace
+
+// Keeps a dump of each node it is told of and, like a validator done with
+// them, frees them.
+class Consumer : public ParseObserver {
+ public:
+  void added(ParseNode* node, ParseNode* first) override {
+    for (ParseNode* n = first; n;) {
+      ParseNode* next = n->nextSibling();
+      EXPECT_EQ(n->parent(), node);
+      seen.push_back(testsupport::dump(n));
+      n->unlink();
+      delete n;
+      n = next;
+    }
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(ObserverTest, ToldOfWhatEachIterationOfTheObservedRuleAdds) {
+  Grammar g;
+  RegexRule& word = g.term("w", "[a-z]+");
+  RegexRule& number = g.term("n", "[0-9]+");
+  RegexRule& digit = g.term("d", "[0-9]");
+  RegexRule& blank = g.term("b", " ", false);
+  // An iteration that adds nothing (a discarded blank) or fails (a number
+  // with no blank after it) is not told of, nor is the repetition of
+  // another rule.
+  ParseRule& run = g.rule("R", Plus(Alt({Ref(word), Seq({Ref(number), Ref(blank)}), Ref(blank)})));
+  ParseRule& tail = g.rule("T", Star(Ref(digit)));
+  ParseRule& s = g.rule("S", Seq({Ref(run), Ref(tail)}));
+  Consumer consumer;
+  auto r = std::make_unique<enginetest::Run>();
+  r->session.text = "ab 12 cd 34";
+  r->session.observer = &consumer;
+  r->session.observed = &run;
+  EXPECT_EQ(s.parse(r->session, &r->root, parse::TopLevelFlags, nullptr), parse::Match);
+  EXPECT_EQ(consumer.seen, (std::vector<std::string>{"w\"ab\"", "n\"12\"", "w\"cd\""}));
+  EXPECT_EQ(r->tree(), "S{R,T{d\"3\",d\"4\"}}");
+}

@@ -216,6 +216,28 @@ TEST(MessengerTest, DropsDuplicatesOnlyWhenAsked) {
   }
 }
 
+TEST(MessengerTest, HeldMessagesGoOutOnFlushInOrderAsPositionedWhenHeld) {
+  const stl::_string<char> text("ab\ncd\nef");
+  RecordingSink sink;
+  DedOzozPM pm(text, nullptr, "Document1", &sink, false);
+  auto at4 = nodeAt(4);
+  pm.hold();
+  pm.message(parse::Warning, at4.get(), "first");
+  at4->data()->position = 0;  // a node changed or freed after its message
+  pm.message(parse::Fatal, nullptr, "second");
+  EXPECT_TRUE(pm.stopped());
+  pm.message(parse::SeverityError, at4.get(), "after the stop");
+  EXPECT_TRUE(sink.posted.empty());
+  pm.flush();
+  ASSERT_EQ(sink.posted.size(), 2u);
+  EXPECT_EQ(sink.posted[0].text, "first");
+  EXPECT_EQ(sink.posted[0].line, 1);
+  EXPECT_EQ(sink.posted[0].column, 1);
+  EXPECT_EQ(sink.posted[1].text, "second");
+  EXPECT_EQ(sink.posted[1].line, 2);
+  EXPECT_EQ(sink.posted[1].column, 2);
+}
+
 TEST(MessengerTest, WithoutSinkWritesToStandardOutput) {
   const stl::_string<char> text("abc");
   ParseSession s;
@@ -228,6 +250,20 @@ TEST(MessengerTest, WithoutSinkWritesToStandardOutput) {
   pm.message(parse::Fatal, nullptr, "Gone.");
   pm.report(&rule, s, node.get());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nExpecting [55] name\nGone.\n");
+}
+
+TEST(MessengerTest, HeldMessagesWithoutSinkAreWrittenOnFlush) {
+  const stl::_string<char> text("abc");
+  DedOzozPM pm(text, nullptr, "Document1", nullptr, false);
+  testing::internal::CaptureStdout();
+  pm.hold();
+  pm.message(parse::Warning, nullptr, "One.");
+  pm.message(parse::Warning, nullptr, "Two.");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  pm.flush();
+  pm.message(parse::Warning, nullptr, "Three.");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "One.\nTwo.\nThree.\n");
 }
 
 }  // namespace

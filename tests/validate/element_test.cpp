@@ -59,6 +59,36 @@ class ElementTest : public validatetest::ValidateFixture {
     return out;
   }
 
+  // As validate, the way the driver validates a document while parsing it:
+  // each item of the run goes to a RunValidator as it is parsed, and what
+  // the walk is done with is freed. Only the tree differs (it is not kept).
+  Outcome validateWhileParsing(const char* dtd, const std::string& instance) {
+    Outcome out;
+    _DocTypeCache doctype("test");
+    buildDtd(dtd, doctype);
+    const _Element* doc = findElement(doctype, "DOC");
+    if (!doc) {
+      ADD_FAILURE() << "no DOC declared";
+      return out;
+    }
+    const _Element copy(*doc);
+    Recorder recorder(int32_t(std::string(Prolog).size()));
+    RunValidator validator(*rules_, doctype, copy, &recorder, true);
+    InstanceFeed feed(*rules_, validator);
+    ParseSession s;
+    ParseNode root(std::make_unique<_Storage>());
+    s.text = (std::string(Prolog) + instance).c_str();
+    s.rules = rules_;
+    s.doctype = &doctype;
+    feed.watch(s);
+    EXPECT_EQ(rules_->sgmlSubdocumentEntity->parse(s, &root, parse::TopLevelFlags, nullptr), parse::Match);
+    validator.finish();
+    out.messages = recorder.messages;
+    out.next = validator.rest() ? one(validator.rest()) : "null";
+    out.tooDeep = validator.tooDeep();
+    return out;
+  }
+
   bool isContent(const ParseNode* n) const {
     const ParseRule* r = n->data()->rule;
     return r == rules_->startTag.get() || r == rules_->endTag.get() || r == rules_->content.get();
@@ -138,6 +168,14 @@ TEST_F(ElementTest, ChecksTagsAndRebuildsTheHierarchy) {
         "W@5 Optional start tag \"HEAD\" missing, assuming start tag.",
         "W@27 Optional end tag \"HEAD\" missing, assuming end tag."},
        "<DOC{<HEAD*{<TITLE{\"x\",</TITLE>},</HEAD*>}},</DOC>,\"\"",
+       "\"\""},
+      {"attribute values are checked whole, in literals and as tokens",
+       "<!ELEMENT DOC - - (P)*> <!ELEMENT P - O (#PCDATA)> <!ATTLIST P ID ID #IMPLIED N NUMBER #IMPLIED>",
+       "<doc><p id=\"a1\" n='12'>x<p id='b 2' n=3>y</doc>",
+       {"E@27 Attribute \"ID\" for element \"P\" is not valid.",
+        "W@24 Optional end tag \"P\" missing, assuming end tag.",
+        "W@41 Optional end tag \"P\" missing, assuming end tag."},
+       "<doc{<p{\"x\",</P*>},<p{\"y\",</P*>}},</doc>,\"\"",
        "\"\""},
       {"a tag met again keeps its form warnings to one",
        HeadDtd,
@@ -292,6 +330,10 @@ TEST_F(ElementTest, ChecksTagsAndRebuildsTheHierarchy) {
     EXPECT_EQ(o.tree, c.tree);
     EXPECT_EQ(o.next, c.next);
     EXPECT_FALSE(o.tooDeep);
+    const Outcome streamed = validateWhileParsing(c.dtd, c.instance);
+    EXPECT_EQ(streamed.messages, c.messages) << "validated while parsing";
+    EXPECT_EQ(streamed.next, c.next) << "validated while parsing";
+    EXPECT_FALSE(streamed.tooDeep);
   }
 }
 
@@ -323,6 +365,10 @@ TEST_F(ElementTest, NestingStopsAtTheLimitWithOneFatalMessage) {
     std::string instance;
     for (int32_t i = 0; i < c.depth; ++i) instance += "<doc>";
     const Outcome o = validate(dtd, instance, false);
+    const Outcome streamed = validateWhileParsing(dtd, instance);
+    EXPECT_EQ(streamed.messages, o.messages);
+    EXPECT_EQ(streamed.tooDeep, o.tooDeep);
+    EXPECT_EQ(streamed.next, o.next);
     EXPECT_EQ(o.tooDeep, c.tooDeep);
     EXPECT_EQ(o.next, "null");
     if (c.tooDeep) {
