@@ -431,6 +431,33 @@ int32_t matchModel(std::string_view model, std::string_view input, bool* tooDeep
   return n;
 }
 
+namespace {
+
+// The names of a model that is one repeated or-group of names and nothing
+// else, "(A|B|C)*" or "(A|B|C)+", as most content models are (a model of
+// mixed content always is). Such a model accepts the longest run of input
+// names each of which it lists, exactly as the walk finds: each repetition
+// takes the one alternative that occurs as a whole name, and "+" differs
+// from "*" only in whether the model is satisfied, not in what it accepts.
+// False for any other model; empty names, which never occur, are left out.
+bool flatNames(std::string_view model, std::vector<std::string_view>& names) {
+  const size_t n = model.size();
+  if (n < 3 || model[0] != '(' || model[n - 2] != ')' || (model[n - 1] != '*' && model[n - 1] != '+')) return false;
+  size_t start = 1;
+  for (size_t i = 1; i <= n - 2; ++i) {
+    const char c = model[i];
+    if (c == '|' || i == n - 2) {
+      if (i > start) names.push_back(model.substr(start, i - start));
+      start = i + 1;
+    } else if (isDelimiter(c) || c == NameSeparator) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 struct ModelMatcher::State {
   explicit State(std::string_view model) : text(model.data(), int32_t(model.size())), walk(text.view(), {}) {}
   stl::String text;
@@ -438,7 +465,27 @@ struct ModelMatcher::State {
   ModelMemo memo;
 };
 
-ModelMatcher::ModelMatcher(std::string_view model) : state_(std::make_unique<State>(model)) {}
+// A flat model (see flatNames) is matched by looking each new name up in its
+// list, without a walk.
+struct ModelMatcher::Flat {
+  explicit Flat(std::string_view model) : text(model.data(), int32_t(model.size())) {}
+  bool accepts(std::string_view name) const {
+    for (std::string_view n : names)
+      if (n == name) return true;
+    return false;
+  }
+  stl::String text;
+  std::vector<std::string_view> names;  // into text
+  int32_t matched = 0;                  // input accepted so far
+};
+
+ModelMatcher::ModelMatcher(std::string_view model) {
+  auto flat = std::make_unique<Flat>(model);
+  if (flatNames(flat->text.view(), flat->names))
+    flat_ = std::move(flat);
+  else
+    state_ = std::make_unique<State>(model);
+}
 
 ModelMatcher::~ModelMatcher() = default;
 
@@ -450,10 +497,27 @@ void ModelMatcher::append(std::string_view name) {
 void ModelMatcher::truncate(int32_t length) {
   if (length < 0 || length >= input_.length()) return;
   input_.erase(length);
-  state_->memo.unchanged = std::min(state_->memo.unchanged, length);
+  if (flat_)
+    flat_->matched = std::min(flat_->matched, length);
+  else
+    state_->memo.unchanged = std::min(state_->memo.unchanged, length);
 }
 
 int32_t ModelMatcher::match(bool* tooDeep) {
+  if (flat_) {
+    // From the last name accepted, which ends at a separator or the end.
+    const std::string_view input = input_.view();
+    size_t pos = size_t(std::min(flat_->matched, input_.length()));
+    while (pos > 0 && input[pos - 1] != NameSeparator) --pos;
+    while (pos < input.size()) {
+      size_t end = input.find(NameSeparator, pos);
+      if (end == std::string_view::npos) end = input.size();
+      if (!flat_->accepts(input.substr(pos, end - pos))) break;
+      pos = end < input.size() ? end + 1 : end;
+    }
+    flat_->matched = int32_t(pos);
+    return flat_->matched;
+  }
   State& st = *state_;
   ++st.memo.walk;
   st.walk.reset(input_.view(), &st.memo);

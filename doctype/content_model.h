@@ -57,8 +57,10 @@ class ModelMatcher {
 
  private:
   struct State;
+  struct Flat;
   stl::String input_;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State> state_;  // a walk with its memo, or
+  std::unique_ptr<Flat> flat_;    // a list of names (one of the two)
 };
 
 // Appends to out the names model requires, in the order they are found (a

@@ -1,5 +1,6 @@
-// matchModel and requiredNames on arbitrary model and input texts: the input
-// is the model, a NUL byte, then the concatenated generic identifiers.
+// matchModel, the incremental ModelMatcher and requiredNames on arbitrary
+// model and input texts: the input is the model, a NUL byte, then the
+// concatenated generic identifiers.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "matchModel gave %d for an input of %zu (too deep: %d)\n", n, inputSize, int(deep));
     std::abort();
   }
+  // The incremental matcher, given the input's names one at a time, accepts
+  // what matchModel accepts of each prefix (where neither gave up at a
+  // limit: the two count their steps differently). Not for and-groups,
+  // whose walks can each run to the step limit (a second or so), nor for a
+  // model that already gave up.
+  ModelMatcher matcher({model.get(), split});
+  const bool andGroup = std::memchr(model.get(), '&', split) != nullptr;
+  std::string_view rest(input.get(), deep || andGroup ? 0 : inputSize);
+  for (int k = 0; k < 16 && !rest.empty(); ++k) {
+    const size_t end = rest.find(NameSeparator);
+    matcher.append(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    bool deepIncremental = false, deepFresh = false;
+    const int32_t incremental = matcher.match(&deepIncremental);
+    const int32_t fresh = matchModel({model.get(), split}, matcher.input().view(), &deepFresh);
+    if (!deepIncremental && !deepFresh && incremental != fresh) {
+      std::fprintf(stderr, "ModelMatcher gave %d where matchModel gave %d\n", incremental, fresh);
+      std::abort();
+    }
+  }
+
   stl::_vector<stl::String> names;
   deep = false;
   (void)requiredNames({model.get(), split}, names, &deep);

@@ -247,6 +247,13 @@ TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) 
       "(A|B&C)",
       "(A,(B?,C?),D)",
       "((X)*,(B,(X)*)?)",
+      // One repeated or-group of names, matched by lookup: names that begin
+      // others, an empty name, one name, "+".
+      "(A|AB|B)*",
+      "(AB|A|)+",
+      "(X)*",
+      "(P|H1|UL|INS|#PCDATA)+",
+      "(|)*",
   };
   const char* hostile[] = {"(", ")", "(A", "A)", "(A|&B)*", "(&A)+", "(A*)+*", "(()*)*", "((&)*)+", "(A&B)*(", "A*"};
   models.insert(models.end(), std::begin(hostile), std::end(hostile));
