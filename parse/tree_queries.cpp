@@ -1,5 +1,7 @@
 #include "parse/tree_queries.h"
 
+#include <cstdint>
+
 namespace parse {
 
 namespace {
@@ -11,6 +13,22 @@ bool listed(std::initializer_list<const ParseRule*> rules, const ParseRule* r) {
     if (x == r) return true;
   return false;
 }
+
+// A list of rules with a one-word filter in front, for walks that ask of
+// every node of a document whether its rule is listed: most are not, and
+// the filter answers for most of those without reading the list.
+class RuleList {
+ public:
+  explicit RuleList(std::initializer_list<const ParseRule*> rules) : rules_(rules) {
+    for (const ParseRule* r : rules) filter_ |= bit(r);
+  }
+  bool has(const ParseRule* r) const { return (filter_ & bit(r)) && listed(rules_, r); }
+
+ private:
+  static uint64_t bit(const ParseRule* r) { return uint64_t(1) << ((reinterpret_cast<uintptr_t>(r) >> 4) & 63); }
+  std::initializer_list<const ParseRule*> rules_;
+  uint64_t filter_ = 0;
+};
 
 ParseNode* find(ParseNode* node, const ParseRule* rule, uint32_t stops) {
   if (!node) return nullptr;
@@ -100,11 +118,12 @@ void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule
   // Pre-order: a node is flattened before anything below or after it is
   // visited, and the siblings a join takes in have not been visited yet, so
   // each is flattened here as the first walk would have done before the join.
+  const RuleList flattened(rules);
   Walk w(root, stops);
   for (ParseNode* n = w.current(); n; n = w.advance()) {
     const ParseRule* rule = n->data()->rule;
     if (!rule) continue;
-    if (listed(rules, rule) || rule == join) flattenNode(n);
+    if (rule == join || flattened.has(rule)) flattenNode(n);
     if (rule == join) joinFollowing(n);
   }
 }
