@@ -225,6 +225,9 @@ struct Message {
 // Everything one file produced, kept until it is its turn to be printed.
 struct FileReport {
   std::string name;
+  // Every message, or (keepAll false: quiet text output, which prints and
+  // counts nothing else) only the errors and fatal ones.
+  bool keepAll = true;
   std::vector<Message> messages;
   bool analysed = false;
   uint32_t result = 0;
@@ -238,14 +241,22 @@ struct FileReport {
 // thread that called analyze.
 thread_local FileReport* currentFile = nullptr;
 
+// Severities that make the exit status 1.
+bool isFailure(uint32_t severity) { return severity == MessageSink::Error || severity == MessageSink::Fatal; }
+
 class RoutingSink final : public MessageSink {
  public:
   void post(uint32_t severity, const stl::_string<wchar_t>& text, uint32_t) override {
-    if (currentFile) currentFile->messages.push_back({severity, toUtf8(text), false, 0, 0});
+    if (kept(severity)) currentFile->messages.push_back({severity, toUtf8(text), false, 0, 0});
   }
   void postAt(uint32_t severity, const stl::_string<wchar_t>& text, uint32_t, int32_t line, int32_t column,
               uint32_t) override {
-    if (currentFile) currentFile->messages.push_back({severity, toUtf8(text), true, line, column});
+    if (kept(severity)) currentFile->messages.push_back({severity, toUtf8(text), true, line, column});
+  }
+
+ private:
+  static bool kept(uint32_t severity) {
+    return currentFile && (currentFile->keepAll || isFailure(severity));
   }
 };
 
@@ -346,9 +357,6 @@ bool readFile(const std::string& path, std::string& out, std::string& reason) {
 }
 
 // ---- Output -------------------------------------------------------------------
-
-// Severities that make the exit status 1.
-bool isFailure(uint32_t severity) { return severity == MessageSink::Error || severity == MessageSink::Fatal; }
 
 void format(const Options& o, FileReport& f) {
   std::string& out = f.stdoutText;
@@ -659,7 +667,10 @@ int main(int argc, char** argv) {
   const stl::_string<wchar_t> base = toWide(options.base);
   const Input in{&options, &base, &plugin, &standardInput};
   std::vector<FileReport> reports(options.files.size());
-  for (size_t i = 0; i < reports.size(); ++i) reports[i].name = options.files[i];
+  for (size_t i = 0; i < reports.size(); ++i) {
+    reports[i].name = options.files[i];
+    reports[i].keepAll = options.json || !options.quiet;
+  }
 
   // Without a sink the plug-in prints for itself, and only one analysis at
   // a time keeps each file's lines together.
