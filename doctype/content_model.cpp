@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 #include <vector>
 
@@ -48,7 +49,20 @@ struct ModelMemo {
     std::vector<int32_t> reach;  // the largest reach up to each iteration
     int32_t walk = 0;            // the walk that last used it
   };
-  std::map<std::tuple<int32_t, int32_t, int32_t>, Loop> loops;  // by (token, end of its level, start)
+  struct Key {
+    int32_t token, end, start;  // the token, the end of its level, where the repetition started
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = (uint64_t(uint32_t(k.token)) * 0x9E3779B97F4A7C15u) ^ (uint64_t(uint32_t(k.end)) << 21) ^
+                   (uint64_t(uint32_t(k.start)) * 0xC2B2AE3D27D4EB4Fu);
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  // Looked up for every repetition of every walk; a hash map, whose
+  // elements stay where they are as others are added.
+  std::unordered_map<Key, Loop, KeyHash> loops;
   int32_t walk = 0;
   int32_t unchanged = 0;  // bytes of the input unchanged since the last walk
 };
@@ -60,7 +74,8 @@ namespace {
 // partner gets -1 (and can only stand outside every paired group).
 class ModelWalk {
  public:
-  ModelWalk(std::string_view model, std::string_view input) : model_(model), input_(input), close_(model.size(), -1) {
+  ModelWalk(std::string_view model, std::string_view input)
+      : model_(model), input_(input), close_(model.size(), -1), delimiter_(model.size()) {
     std::vector<int32_t> open;
     for (int32_t i = 0; i < length(); ++i) {
       if (model_[size_t(i)] == '(') {
@@ -69,6 +84,10 @@ class ModelWalk {
         close_[size_t(open.back())] = i;
         open.pop_back();
       }
+    }
+    for (int32_t i = length() - 1, next = length(); i >= 0; --i) {
+      if (isDelimiter(at(i))) next = i;
+      delimiter_[size_t(i)] = next;
     }
   }
 
@@ -274,10 +293,7 @@ class ModelWalk {
     return false;
   }
 
-  int32_t nameEnd(int32_t i, int32_t end) const {
-    while (i < end && !isDelimiter(at(i))) ++i;
-    return i;
-  }
+  int32_t nameEnd(int32_t i, int32_t end) const { return i < end ? std::min(delimiter_[size_t(i)], end) : i; }
 
   // The characters a name token consumes at pos: the name and the separator
   // after it; 0 when it does not occur there. A name occurs only as a whole
@@ -394,6 +410,9 @@ class ModelWalk {
   std::string_view model_;
   std::string_view input_;
   std::vector<int32_t> close_;
+  // For each position, the first delimiter from it on (the length when
+  // none): a walk reads the same names again and again.
+  std::vector<int32_t> delimiter_;
   std::vector<int8_t> canBeEmpty_;  // per "(": -1 unknown, 0 no, 1 yes
   bool tooDeep_ = false;
   int64_t steps_ = 0;
