@@ -459,14 +459,15 @@ namespace {
 // takes the one alternative that occurs as a whole name, and "+" differs
 // from "*" only in whether the model is satisfied, not in what it accepts.
 // False for any other model; empty names, which never occur, are left out.
-bool flatNames(std::string_view model, std::vector<std::string_view>& names) {
+// names may be null: the shape alone is checked.
+bool flatNames(std::string_view model, std::vector<std::string_view>* names) {
   const size_t n = model.size();
   if (n < 3 || model[0] != '(' || model[n - 2] != ')' || (model[n - 1] != '*' && model[n - 1] != '+')) return false;
   size_t start = 1;
   for (size_t i = 1; i <= n - 2; ++i) {
     const char c = model[i];
     if (c == '|' || i == n - 2) {
-      if (i > start) names.push_back(model.substr(start, i - start));
+      if (i > start && names) names->push_back(model.substr(start, i - start));
       start = i + 1;
     } else if (isDelimiter(c) || c == NameSeparator) {
       return false;
@@ -499,11 +500,12 @@ struct ModelMatcher::Flat {
 };
 
 ModelMatcher::ModelMatcher(std::string_view model) {
-  auto flat = std::make_unique<Flat>(model);
-  if (flatNames(flat->text.view(), flat->names))
-    flat_ = std::move(flat);
-  else
+  if (flatNames(model, nullptr)) {
+    flat_ = std::make_unique<Flat>(model);
+    (void)flatNames(flat_->text.view(), &flat_->names);
+  } else {
     state_ = std::make_unique<State>(model);
+  }
 }
 
 ModelMatcher::~ModelMatcher() = default;
