@@ -1,6 +1,7 @@
 #include "doctype/content_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <tuple>
@@ -459,15 +460,19 @@ namespace {
 // takes the one alternative that occurs as a whole name, and "+" differs
 // from "*" only in whether the model is satisfied, not in what it accepts.
 // False for any other model; empty names, which never occur, are left out.
-// names may be null: the shape alone is checked.
-bool flatNames(std::string_view model, std::vector<std::string_view>* names) {
+struct NameSpan {
+  int32_t start;
+  int32_t length;
+};
+
+bool flatNames(std::string_view model, std::vector<NameSpan>& names) {
   const size_t n = model.size();
   if (n < 3 || model[0] != '(' || model[n - 2] != ')' || (model[n - 1] != '*' && model[n - 1] != '+')) return false;
   size_t start = 1;
   for (size_t i = 1; i <= n - 2; ++i) {
     const char c = model[i];
     if (c == '|' || i == n - 2) {
-      if (i > start && names) names->push_back(model.substr(start, i - start));
+      if (i > start) names.push_back({int32_t(start), int32_t(i - start)});
       start = i + 1;
     } else if (isDelimiter(c) || c == NameSeparator) {
       return false;
@@ -487,25 +492,42 @@ struct ModelMatcher::State {
 
 // A flat model (see flatNames) is matched by looking each new name up in its
 // list, without a walk.
-struct ModelMatcher::Flat {
-  explicit Flat(std::string_view model) : text(model.data(), int32_t(model.size())) {}
+// A flat model's names, shared by the matchers made from one matcher.
+struct FlatModel {
+  FlatModel(std::string_view model, std::vector<NameSpan> spans)
+      : text(model.data(), int32_t(model.size())), names(std::move(spans)) {}
   bool accepts(std::string_view name) const {
-    for (std::string_view n : names)
-      if (n == name) return true;
+    for (const NameSpan& n : names)
+      if (size_t(n.length) == name.size() && std::memcmp(text.c_str() + n.start, name.data(), name.size()) == 0)
+        return true;
     return false;
   }
   stl::String text;
-  std::vector<std::string_view> names;  // into text
-  int32_t matched = 0;                  // input accepted so far
+  std::vector<NameSpan> names;  // in text
+};
+
+struct ModelMatcher::Flat {
+  explicit Flat(std::shared_ptr<const FlatModel> m) : model(std::move(m)) {}
+  bool accepts(std::string_view name) const { return model->accepts(name); }
+  std::shared_ptr<const FlatModel> model;
+  int32_t matched = 0;  // input accepted so far
 };
 
 ModelMatcher::ModelMatcher(std::string_view model) {
-  if (flatNames(model, nullptr)) {
-    flat_ = std::make_unique<Flat>(model);
-    (void)flatNames(flat_->text.view(), &flat_->names);
-  } else {
+  std::vector<NameSpan> names;
+  if (flatNames(model, names))
+    flat_ = std::make_unique<Flat>(std::make_shared<const FlatModel>(model, std::move(names)));
+  else
     state_ = std::make_unique<State>(model);
-  }
+}
+
+std::unique_ptr<ModelMatcher> ModelMatcher::fresh() const {
+  auto m = std::unique_ptr<ModelMatcher>(new ModelMatcher());
+  if (flat_)
+    m->flat_ = std::make_unique<Flat>(flat_->model);
+  else
+    m->state_ = std::make_unique<State>(state_->text.view());
+  return m;
 }
 
 ModelMatcher::~ModelMatcher() = default;

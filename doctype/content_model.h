@@ -42,6 +42,10 @@ class ModelMatcher {
  public:
   explicit ModelMatcher(std::string_view model);
   ~ModelMatcher();
+  // A matcher of the same model with no input, made without reading the
+  // model again where it can be: an element type's matcher serves as the
+  // pattern for every element of that type.
+  std::unique_ptr<ModelMatcher> fresh() const;
   ModelMatcher(const ModelMatcher&) = delete;
   ModelMatcher& operator=(const ModelMatcher&) = delete;
 
@@ -56,6 +60,8 @@ class ModelMatcher {
   [[nodiscard]] int32_t match(bool* tooDeep = nullptr);
 
  private:
+  ModelMatcher() = default;
+
   struct State;
   struct Flat;
   stl::String input_;

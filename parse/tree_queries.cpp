@@ -97,16 +97,18 @@ void flattenNode(ParseNode* node) {
 
 void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
   if (!root) return;
+  const RuleList flattened(rules);
   Walk w(root, 0);
   for (ParseNode* n = w.current(); n; n = w.advance())
-    if (n->data()->rule && listed(rules, n->data()->rule)) flattenNode(n);
+    if (n->data()->rule && flattened.has(n->data()->rule)) flattenNode(n);
 }
 
 void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
   if (!root) return;
+  const RuleList flattened(rules);
   Walk w(root, 0);
   for (ParseNode* n = w.current(); n; n = w.advance()) {
-    if (!n->data()->rule || !listed(rules, n->data()->rule)) continue;
+    if (!n->data()->rule || !flattened.has(n->data()->rule)) continue;
     flattenNode(n);
     joinFollowing(n);
   }

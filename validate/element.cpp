@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "doctype/content_model.h"
@@ -196,6 +197,15 @@ class RunValidator::Walk {
   // Elements closed while stepping on a node, to be freed when the walk
   // is done with it.
   std::vector<ParseNode*> closed_;
+  // A matcher of each element type's model met so far, without input: the
+  // pattern of the matchers of the elements of that type.
+  std::unordered_map<const _Element*, std::unique_ptr<ModelMatcher>> models_;
+
+  std::unique_ptr<ModelMatcher> matcherFor(const _Element& e) {
+    std::unique_ptr<ModelMatcher>& model = models_[&e];
+    if (!model) model = std::make_unique<ModelMatcher>(e.contentModel.view());
+    return model->fresh();
+  }
 };
 
 // The warnings a start tag's form calls for, sent the first time the tag is
@@ -460,7 +470,7 @@ RunValidator::Walk::Flow RunValidator::Walk::enter(ParseNode* node) {
       f.characterData = true;
       return flow;
     default:
-      f.children = std::make_unique<ModelMatcher>(f.e->contentModel.view());
+      f.children = matcherFor(*f.e);
       return flow;
   }
 }

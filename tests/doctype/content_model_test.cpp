@@ -263,7 +263,10 @@ TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) 
   const char* names[] = {"A", "B", "C", "AB", "D", "P", "H1", "UL", "INS", "TITLE", "AUTHOR", "SECTION", "EM", "X"};
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
-    ModelMatcher m(model);
+    // Made from a pattern matcher, as validation makes one per element.
+    const ModelMatcher pattern(model);
+    const std::unique_ptr<ModelMatcher> made = pattern.fresh();
+    ModelMatcher& m = *made;
     std::vector<int32_t> boundaries;  // where each name of the input starts
     for (int step = 0; step < 60; ++step) {
       state = state * 1103515245u + 12345u;
