@@ -622,6 +622,11 @@ bool firstMissingRequired(const _DocTypeCache& doctype, std::string_view model, 
     raise(tooDeep);
     return false;
   }
+  return firstMissingRequired(doctype, names, present, outName);
+}
+
+bool firstMissingRequired(const _DocTypeCache& doctype, const stl::_vector<stl::String>& names,
+                          std::string_view present, stl::String& outName) {
   for (stl::String* name : names) {
     bool found = false;
     for (size_t at = 0; at < present.size() && !found;) {

@@ -93,3 +93,7 @@ bool requiredNames(std::string_view model, stl::_vector<stl::String>& out, bool*
 // given as a ModelMatcher reads them: each ended by NameSeparator.
 [[nodiscard]] bool firstMissingRequired(const _DocTypeCache& doctype, std::string_view model, std::string_view present,
                                         stl::String& outName, bool* tooDeep = nullptr);
+// The same with the names the model requires given, as requiredNames found
+// them without reaching its nesting limit.
+[[nodiscard]] bool firstMissingRequired(const _DocTypeCache& doctype, const stl::_vector<stl::String>& required,
+                                        std::string_view present, stl::String& outName);

@@ -107,7 +107,8 @@ stl::_string<char> settledDocumentTypeName(const SGMLrules& r, const ParseSessio
   ParseNode* dtn = parse::findFirst(root, r.documentTypeName.get());
   ParseNode* name = dtn && dtn->firstChild() ? dtn->firstChild()->firstChild() : nullptr;
   if (!name || name->data()->position < 0) return {};
-  const int32_t end = std::min(text.length(), s.originalOffset(name->data()->position) + name->data()->text.length());
+  const int32_t end =
+      std::min(text.length(), s.originalOffset(name->data()->position) + name->data()->text.length());
   if (end < 0 || std::memchr(text.c_str(), '%', size_t(end))) return {};
   stl::_string<char> g(name->data()->text);
   g.toUpper();

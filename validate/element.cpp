@@ -201,6 +201,24 @@ class RunValidator::Walk {
   // pattern of the matchers of the elements of that type.
   std::unordered_map<const _Element*, std::unique_ptr<ModelMatcher>> models_;
 
+  // The names each element type's model requires, as requiredNames finds
+  // them, read once per type: an omitted start tag is looked for whenever a
+  // child does not fit.
+  struct Required {
+    stl::_vector<stl::String> names;
+    bool tooDeep = false;
+  };
+  std::unordered_map<const _Element*, std::unique_ptr<Required>> required_;
+
+  const Required& requiredFor(const _Element& e) {
+    std::unique_ptr<Required>& r = required_[&e];
+    if (!r) {
+      r = std::make_unique<Required>();
+      (void)requiredNames(e.contentModel.view(), r->names, &r->tooDeep);
+    }
+    return *r;
+  }
+
   std::unique_ptr<ModelMatcher> matcherFor(const _Element& e) {
     std::unique_ptr<ModelMatcher>& model = models_[&e];
     if (!model) model = std::make_unique<ModelMatcher>(e.contentModel.view());
@@ -301,8 +319,10 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   }
 
   String missing;
+  const Required& required = requiredFor(e);
+  modelTooDeep = required.tooDeep;
   const bool inferable =
-      firstMissingRequired(doctype_, e.contentModel.view(), children.input().view(), missing, &modelTooDeep);
+      !required.tooDeep && firstMissingRequired(doctype_, required.names, children.input().view(), missing);
   if (modelTooDeep) return modelGivesUp(e, node);
   if (inferable) {
     if (const _Element* m = findElement(doctype_, missing.c_str())) {
@@ -324,7 +344,8 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   return {Step::Next, next};
 }
 
-Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag, bool netEnabled) {
+Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag,
+                                bool netEnabled) {
   ParseNode* next = node->nextSibling();
   ParseNode* spec = genericIdentifierSpecification(node);
   if (!spec) {
