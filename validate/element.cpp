@@ -98,7 +98,7 @@ class RunValidator::Walk {
     ParseNode* content;  // its start tag, which receives its content
     bool expectStartTag;
     bool netEnabled;
-    bool characterData = false;                // CDATA or RCDATA: everything up to its end tag is content
+    bool characterData = false;              // CDATA or RCDATA: everything up to its end tag is content
     std::unique_ptr<ModelMatcher> children;  // otherwise: the start tags in its content so far
   };
 
