@@ -70,27 +70,44 @@ struct ModelMemo {
 
 namespace {
 
-// One walk over one model text. The parentheses are paired once up front, so
-// a group's end is found in constant time however deep it sits; a "(" with no
-// partner gets -1 (and can only stand outside every paired group).
-class ModelWalk {
- public:
-  ModelWalk(std::string_view model, std::string_view input)
-      : model_(model), input_(input), close_(model.size(), -1), delimiter_(model.size()) {
+// What a walk knows of a model text before it starts, the same for every
+// walk of the text: the parentheses paired, so that a group's end is found in
+// constant time however deep it sits (a "(" with no partner gets -1 and can
+// only stand outside every paired group), and for each position the first
+// delimiter from it on (the length when none), since a walk reads the same
+// names again and again.
+struct ModelTables {
+  explicit ModelTables(std::string_view model) : close(model.size(), -1), delimiter(model.size()) {
+    const int32_t length = int32_t(model.size());
     std::vector<int32_t> open;
-    for (int32_t i = 0; i < length(); ++i) {
-      if (model_[size_t(i)] == '(') {
+    for (int32_t i = 0; i < length; ++i) {
+      if (model[size_t(i)] == '(') {
         open.push_back(i);
-      } else if (model_[size_t(i)] == ')' && !open.empty()) {
-        close_[size_t(open.back())] = i;
+      } else if (model[size_t(i)] == ')' && !open.empty()) {
+        close[size_t(open.back())] = i;
         open.pop_back();
       }
     }
-    for (int32_t i = length() - 1, next = length(); i >= 0; --i) {
-      if (isDelimiter(at(i))) next = i;
-      delimiter_[size_t(i)] = next;
+    for (int32_t i = length - 1, next = length; i >= 0; --i) {
+      if (isDelimiter(model[size_t(i)])) next = i;
+      delimiter[size_t(i)] = next;
     }
   }
+  std::vector<int32_t> close;
+  std::vector<int32_t> delimiter;
+};
+
+// One walk over one model text. tables, when given, are those of the text.
+class ModelWalk {
+ public:
+  ModelWalk(std::string_view model, std::string_view input, std::shared_ptr<const ModelTables> tables = nullptr)
+      : model_(model),
+        input_(input),
+        tables_(tables ? std::move(tables) : std::make_shared<const ModelTables>(model)),
+        close_(tables_->close),
+        delimiter_(tables_->delimiter) {}
+
+  const std::shared_ptr<const ModelTables>& tables() const { return tables_; }
 
   int32_t length() const { return int32_t(model_.size()); }
   bool tooDeep() const { return tooDeep_; }
@@ -410,10 +427,9 @@ class ModelWalk {
 
   std::string_view model_;
   std::string_view input_;
-  std::vector<int32_t> close_;
-  // For each position, the first delimiter from it on (the length when
-  // none): a walk reads the same names again and again.
-  std::vector<int32_t> delimiter_;
+  std::shared_ptr<const ModelTables> tables_;
+  const std::vector<int32_t>& close_;
+  const std::vector<int32_t>& delimiter_;
   std::vector<int8_t> canBeEmpty_;  // per "(": -1 unknown, 0 no, 1 yes
   bool tooDeep_ = false;
   int64_t steps_ = 0;
@@ -483,9 +499,14 @@ bool flatNames(std::string_view model, std::vector<NameSpan>& names) {
 
 }  // namespace
 
+// The text and tables are shared by the matchers made from one matcher;
+// the walk's memo is each matcher's own.
 struct ModelMatcher::State {
-  explicit State(std::string_view model) : text(model.data(), int32_t(model.size())), walk(text.view(), {}) {}
-  stl::String text;
+  explicit State(std::string_view model)
+      : State(std::make_shared<const stl::String>(model.data(), int32_t(model.size())), nullptr) {}
+  State(std::shared_ptr<const stl::String> model, std::shared_ptr<const ModelTables> tables)
+      : text(std::move(model)), walk(text->view(), {}, std::move(tables)) {}
+  std::shared_ptr<const stl::String> text;
   ModelWalk walk;
   ModelMemo memo;
 };
@@ -526,7 +547,7 @@ std::unique_ptr<ModelMatcher> ModelMatcher::fresh() const {
   if (flat_)
     m->flat_ = std::make_unique<Flat>(flat_->model);
   else
-    m->state_ = std::make_unique<State>(state_->text.view());
+    m->state_ = std::make_unique<State>(state_->text, state_->walk.tables());
   return m;
 }
 
@@ -571,7 +592,9 @@ int32_t ModelMatcher::match(bool* tooDeep) {
   st.memo.unchanged = input_.length();
   if (st.walk.tooDeep()) {
     // The next match starts afresh, as matchModel would.
-    state_ = std::make_unique<State>(st.text.view());
+    std::shared_ptr<const stl::String> text = st.text;
+    std::shared_ptr<const ModelTables> tables = st.walk.tables();
+    state_ = std::make_unique<State>(std::move(text), std::move(tables));
     raise(tooDeep);
     return 0;
   }
