@@ -9,8 +9,10 @@
 #   R4  200 small documents sharing one DTD: one sgmllint run against one
 #       onsgmls process per document
 #   R5  the same 200 documents with -j 2 against -j 1
-# Each command runs several times; the figures are medians of wall time and
-# of CPU time (user + system), and the peak resident memory.
+# Each command runs several times, in turn with the command it is compared
+# with; the figures are medians of wall time and of CPU time (user + system),
+# the peak resident memory, and ratios taken pair by pair, whose median is
+# given, so that a comparison holds when the machine's speed drifts.
 #
 # Usage: scripts/compare.sh [--build DIR] [--runs N] [--work DIR] [--keep]
 #                           [--callgrind]
@@ -203,24 +205,50 @@ done
 
 cd "$WORK"
 
-# run_n N CMD... : runs CMD N times under GNU time; sets WALL, CPU (medians,
-# seconds) and PEAK (largest peak resident set, KB).
+# run_once CMD... : runs CMD once under GNU time; sets W (wall), C (user +
+# system) in seconds and M (peak resident set, KB).
+run_once() {
+  local u s TIMEFORMAT='%3R %3U %3S'
+  # bash's time gives milliseconds (GNU time only hundredths); GNU time
+  # gives the peak resident set of the command.
+  { time "$GNUTIME" -f '%M' -o "$WORK/.peak" "$@" >/dev/null 2>&1; } 2>"$WORK/.time" || true
+  read -r W u s < "$WORK/.time"
+  M=$(tail -1 "$WORK/.peak")
+  C=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }')
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+# run_n N CMD... : runs CMD N times; sets WALL, CPU (medians, seconds) and
+# PEAK (largest peak resident set, KB).
 run_n() {
   local n=$1; shift
-  local walls=() cpus=() peak=0 i w u s m TIMEFORMAT='%3R %3U %3S'
+  local walls=() cpus=() peak=0 i
   for ((i = 0; i < n; i++)); do
-    # bash's time gives milliseconds (GNU time only hundredths); GNU time
-    # gives the peak resident set of the command.
-    { time "$GNUTIME" -f '%M' -o "$WORK/.peak" "$@" >/dev/null 2>&1; } 2>"$WORK/.time" || true
-    read -r w u s < "$WORK/.time"
-    m=$(tail -1 "$WORK/.peak")
-    walls+=("$w")
-    cpus+=("$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }')")
-    [ "${m:-0}" -gt "$peak" ] && peak=$m
+    run_once "$@"
+    walls+=("$W") cpus+=("$C")
+    [ "${M:-0}" -gt "$peak" ] && peak=$M
   done
-  WALL=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  CPU=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-  PEAK=$peak
+  WALL=$(median "${walls[@]}") CPU=$(median "${cpus[@]}") PEAK=$peak
+}
+
+# run_pairs N A B : runs the commands in the arrays named A and B in turn,
+# A B A B ..., N times each; sets A_WALL, A_CPU, A_PEAK and B_WALL, B_CPU,
+# B_PEAK as run_n does, and PAIR, the median of the N ratios A wall / B wall.
+# Ratios taken pair by pair hold when the machine's speed drifts during the
+# runs, which medians taken apart do not.
+run_pairs() {
+  local n=$1
+  local -n a=$2 b=$3
+  local aw=() ac=() bw=() bc=() ratios=() ap=0 bp=0 i
+  for ((i = 0; i < n; i++)); do
+    run_once "${a[@]}"; aw+=("$W") ac+=("$C"); [ "${M:-0}" -gt "$ap" ] && ap=$M
+    run_once "${b[@]}"; bw+=("$W") bc+=("$C"); [ "${M:-0}" -gt "$bp" ] && bp=$M
+    ratios+=("$(ratio "${aw[i]}" "$W")")
+  done
+  A_WALL=$(median "${aw[@]}") A_CPU=$(median "${ac[@]}") A_PEAK=$ap
+  B_WALL=$(median "${bw[@]}") B_CPU=$(median "${bc[@]}") B_PEAK=$bp
+  PAIR=$(median "${ratios[@]}")
 }
 
 # A loop of one onsgmls process per document, timed as one command.
@@ -236,13 +264,17 @@ messages() {  # messages FILE [SGML declaration]: errors each tool reports
   theirs=$(onsgmls -s -c "$OSP" ${2:+"$2"} "$1" 2>&1 | grep -c ':E:' || true)
   echo "errors: sgmllint $ours, onsgmls $theirs"
 }
-line() {  # the figures of the last sgmllint run (S_*) and onsgmls run (O_*)
+line() {  # the figures of the last pairs of sgmllint (S_*) and onsgmls (O_*) runs
   printf 'sgmllint %ss wall %ss cpu %s | onsgmls %ss wall %ss cpu %s | ratio %s' \
-    "$S_WALL" "$S_CPU" "$(mb "$S_PEAK")" "$O_WALL" "$O_CPU" "$(mb "$O_PEAK")" "$(ratio "$S_WALL" "$O_WALL")"
+    "$S_WALL" "$S_CPU" "$(mb "$S_PEAK")" "$O_WALL" "$O_CPU" "$(mb "$O_PEAK")" "$PAIR"
+}
+pairs_vs_onsgmls() {  # pairs_vs_onsgmls A B: sgmllint's command in A, onsgmls's in B (array names)
+  run_pairs "$RUNS" "$1" "$2"
+  S_WALL=$A_WALL S_CPU=$A_CPU S_PEAK=$A_PEAK O_WALL=$B_WALL O_CPU=$B_CPU O_PEAK=$B_PEAK
 }
 both() {  # both FILE [SGML declaration]: times sgmllint and onsgmls on FILE
-  run_n "$RUNS" "$SGMLLINT" -q -b "$BASE" "$1"; S_WALL=$WALL S_CPU=$CPU S_PEAK=$PEAK
-  run_n "$RUNS" onsgmls -s -c "$OSP" ${2:+"$2"} "$1"; O_WALL=$WALL O_CPU=$CPU O_PEAK=$PEAK
+  local ours=("$SGMLLINT" -q -b "$BASE" "$1") theirs=(onsgmls -s -c "$OSP" ${2:+"$2"} "$1")
+  pairs_vs_onsgmls ours theirs
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
@@ -268,11 +300,13 @@ echo "R3 throughput 10 MB: sgmllint $(awk -v b="$size10" -v t="$S_WALL" 'BEGIN {
 echo "R3 memory 10 MB: peak $(mb "$S_PEAK") over a floor of $(mb "$FLOOR"):" \
   "$(awk -v p="$S_PEAK" -v f="$FLOOR" -v b="$size10" 'BEGIN { printf "%.1f", (p - f) * 1024 / b }') bytes per input byte (target <= 8)"
 
-run_n "$RUNS" "$SGMLLINT" -q -b "$BASE" "${SMALL[@]}"; S_WALL=$WALL S_CPU=$CPU S_PEAK=$PEAK; J1=$WALL
-run_n "$RUNS" bash -c 'onsgmls_each "$@"' _ "${SMALL[@]}"; O_WALL=$WALL O_CPU=$CPU O_PEAK=$PEAK
+ONE=("$SGMLLINT" -q -b "$BASE" "${SMALL[@]}")
+EACH=(bash -c 'onsgmls_each "$@"' _ "${SMALL[@]}")
+TWO=("$SGMLLINT" -q -j 2 -b "$BASE" "${SMALL[@]}")
+pairs_vs_onsgmls ONE EACH
 echo "R4 200 documents, one DTD: $(line) (target <= 0.2)"
-run_n "$RUNS" "$SGMLLINT" -q -j 2 -b "$BASE" "${SMALL[@]}"
-echo "R5 200 documents: -j 1 ${J1}s wall, -j 2 ${WALL}s wall ${CPU}s cpu $(mb "$PEAK") | speed-up $(ratio "$J1" "$WALL") (target >= 1.7)"
+run_pairs "$RUNS" ONE TWO
+echo "R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s cpu $(mb "$B_PEAK") | speed-up $PAIR (target >= 1.7)"
 
 if [ "$CALLGRIND" -eq 1 ]; then
   count() {
