@@ -27,11 +27,11 @@ ParseNode* newNode(const ParseRule* rule, const char* text = nullptr) {
 // "[29] generic identifier specification" holding "[30] generic identifier"
 // holding "[55] name".
 ParseNode* newGenericIdentifierSpecification(const SGMLrules& rules, const char* name) {
-  ParseNode* spec = newNode(rules.genericIdentifierSpecification.get());
+  ParseNode* giSpec = newNode(rules.genericIdentifierSpecification.get());
   ParseNode* gi = newNode(rules.genericIdentifier.get());
   gi->appendChild(newNode(rules.name.get(), name));
-  spec->appendChild(gi);
-  return spec;
+  giSpec->appendChild(gi);
+  return giSpec;
 }
 
 // Whether a message at node can be placed: some node of its subtree was
@@ -136,8 +136,8 @@ class RunValidator::Walk {
     return parse::findFirst(tag, r_.genericIdentifierSpecification.get());
   }
   // The upper-cased text of the first name in a generic identifier specification.
-  String genericIdentifier(ParseNode* spec) const {
-    ParseNode* n = parse::findFirst(spec, r_.name.get());
+  String genericIdentifier(ParseNode* giSpec) const {
+    ParseNode* n = parse::findFirst(giSpec, r_.name.get());
     String g(n ? n->data()->text : String());
     g.toUpper();
     return g;
@@ -240,12 +240,12 @@ void RunValidator::Walk::announceStartTag(ParseNode* tag, const String& g, bool 
 // Fatal message: the walk cannot follow the structure.
 bool RunValidator::Walk::startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& content, bool& netEnabled) {
   if (node && isStartTag(node)) {
-    ParseNode* spec = genericIdentifierSpecification(node);
-    if (!spec) {
+    ParseNode* giSpec = genericIdentifierSpecification(node);
+    if (!giSpec) {
       send(parse::Fatal, node, "Validator cannot continue, document structure invalid.");
       return false;
     }
-    const String g = genericIdentifier(spec);
+    const String g = genericIdentifier(giSpec);
     const bool netStart = holds(node, r_.netEnablingStartTag.get());
     announceStartTag(node, g, netStart);
     if (stl::StrICmp(g.c_str(), e.name.c_str()) == 0) {
@@ -282,12 +282,12 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   ModelMatcher& children = *f.children;
   const bool netEnabled = f.netEnabled;
   ParseNode* next = node->nextSibling();
-  ParseNode* spec = genericIdentifierSpecification(node);
-  if (!spec) {
+  ParseNode* giSpec = genericIdentifierSpecification(node);
+  if (!giSpec) {
     send(parse::Fatal, node, "Omitted start tag with no reference element.");
     return {Step::Next, next};
   }
-  const String g = genericIdentifier(spec);
+  const String g = genericIdentifier(giSpec);
   const bool netStart = holds(node, r_.netEnablingStartTag.get());
   announceStartTag(node, g, netStart);
 
@@ -347,8 +347,8 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
 Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag,
                                 bool netEnabled) {
   ParseNode* next = node->nextSibling();
-  ParseNode* spec = genericIdentifierSpecification(node);
-  if (!spec) {
+  ParseNode* giSpec = genericIdentifierSpecification(node);
+  if (!giSpec) {
     if (holds(node, r_.nullEndTag.get())) {
       // A "/" outside a net-enabled element is data to the grammar's eyes only.
       if (!netEnabled) return {Step::Next, next};
@@ -362,7 +362,7 @@ Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* c
     content->appendChild(makeEndTag(r_, e.name.c_str()));
     return {Step::Return, node};
   }
-  const String g = genericIdentifier(spec);
+  const String g = genericIdentifier(giSpec);
   if (holds(node, r_.unclosedEndTag.get()) && firstTime(node, Announced))
     send(parse::Warning, node, "Unclosed end tag for element \"" + g + "\".");
   if (stl::StrICmp(g.c_str(), e.name.c_str()) == 0) {
@@ -526,8 +526,8 @@ RunValidator::Walk::Flow RunValidator::Walk::modelStep(Frame& f, ParseNode* node
 // CDATA and RCDATA: everything up to the element's end tag is content.
 RunValidator::Walk::Flow RunValidator::Walk::characterDataStep(Frame& f, ParseNode* node) {
   if (isEndTag(node)) {
-    ParseNode* spec = genericIdentifierSpecification(node);
-    const bool closes = spec ? stl::StrICmp(genericIdentifier(spec).c_str(), f.e->name.c_str()) == 0
+    ParseNode* giSpec = genericIdentifierSpecification(node);
+    const bool closes = giSpec ? stl::StrICmp(genericIdentifier(giSpec).c_str(), f.e->name.c_str()) == 0
                              : f.netEnabled && holds(node, r_.nullEndTag.get());
     if (closes) {
       closeElement(*f.e, node, f.content, f.expectStartTag);
