@@ -90,7 +90,7 @@ class _parsemessanger {
 // node, an iteration at a time, while the parse goes on: a long flat run
 // (a document instance) can be consumed as it grows instead of after the
 // whole parse. What it is told of is the parse's own tree; it may move or
-// free those nodes, never the node itself or what comes before them.
+// free the nodes it has been told of, never the rule's node itself.
 template <typename S, typename T>
 class _parseobserver {
  public:
