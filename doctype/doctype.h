@@ -191,11 +191,15 @@ inline _Element* findElement(const _DocTypeCache& d, const char* name) { return 
 
 // The entity of the given type (_Entity::General or _Entity::Parameter).
 inline _Entity* findEntity(const _DocTypeCache& d, uint32_t entityType, const char* name) {
-  _Entity probe;
-  probe.entityType = entityType;
-  probe.name = name;
-  int32_t i = d.entities.find(probe);
-  return i < 0 ? nullptr : d.entities[i];
+  const int32_t n = d.entities.count();
+  if (n == 0) return nullptr;
+  // As compareEntities with a probe of this type and name.
+  auto compare = [entityType, name](const _Entity& x) {
+    if (entityType != x.entityType) return entityType < x.entityType ? -1 : 1;
+    return stl::StrICmp(name, x.name.c_str());
+  };
+  _Entity* at = d.entities[stl::narrowWith(d.entities.items(), n, compare)];
+  return compare(*at) == 0 ? at : nullptr;
 }
 
 inline _Attribute* findAttributeList(const _DocTypeCache& d, const char* element) {

@@ -328,7 +328,7 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
   std::unique_ptr<InstanceFeed> feed;
   if (const _Element* e = settledName.empty() ? nullptr : working.elements.findName(settledName.c_str())) {
     streamed = std::make_unique<_Element>(*e);
-    validator = std::make_unique<RunValidator>(*rules, working, *streamed, &second, true);
+    validator = std::make_unique<RunValidator>(*rules, working, *streamed, &second, true, &s.pool);
     feed = std::make_unique<InstanceFeed>(*rules, *validator);
     second.hold();
     feed->watch(s);

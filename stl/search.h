@@ -51,6 +51,23 @@ inline int32_t narrow(const T& key, T* const* items, int32_t n) {
   return mid;
 }
 
+// narrow for a key that is not an element: compare(x) orders the key
+// against element x as StrICmp would (negative: the key sorts first by
+// name), once per step. A lookup needs no element made to hold its key.
+template <typename T, typename Compare>
+inline int32_t narrowWith(T* const* items, int32_t n, Compare compare) {
+  int32_t lo = 0, hi = n, mid = n / 2;
+  while (mid != lo && mid != hi) {
+    const int c = compare(*items[mid]);
+    if (SetOrder<T>::descending ? c <= 0 : c >= 0)
+      lo = mid;
+    else
+      hi = mid;
+    mid = (lo + hi) / 2;
+  }
+  return mid;
+}
+
 template <typename T>
 class _search {
  public:

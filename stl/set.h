@@ -47,10 +47,11 @@ class _set : public _vector<T> {
   int32_t find(const T& probe) const { return _binary_search<T>().find(probe, this->items(), this->count()); }
   // The element called name (ignoring case), or null.
   T* findName(const char* name) const {
-    T probe;
-    probe.name = name;
-    int32_t i = find(probe);
-    return i < 0 ? nullptr : (*this)[i];
+    const int32_t n = this->count();
+    if (n == 0) return nullptr;
+    // Element types ordered by name alone: see goesAfter.
+    T* at = (*this)[narrowWith(this->items(), n, [name](const T& x) { return StrICmp(name, setKey(x)); })];
+    return StrICmp(name, setKey(*at)) == 0 ? at : nullptr;
   }
 
   // Appends copies of every element of other, without looking for equal

@@ -68,8 +68,9 @@ struct Step {
 // being parsed.
 class RunValidator::Walk {
  public:
-  Walk(const SGMLrules& rules, const _DocTypeCache& doctype, ParseMessenger* messenger, bool release)
-      : r_(rules), doctype_(doctype), messenger_(messenger), release_(release) {}
+  Walk(const SGMLrules& rules, const _DocTypeCache& doctype, ParseMessenger* messenger, bool release,
+       parse::_nodepool<_Storage>* pool)
+      : r_(rules), doctype_(doctype), messenger_(messenger), release_(release), pool_(pool) {}
 
   // The document element, opened at the first node that arrives; content
   // null: that node is its content too.
@@ -159,6 +160,15 @@ class RunValidator::Walk {
     return false;
   }
 
+  // Frees a detached node with its subtree: a node of the parse goes back
+  // to the parse's pool when there is one, to be made again for less.
+  void free(ParseNode* node) {
+    if (pool_)
+      pool_->give(node);
+    else
+      delete node;
+  }
+
   void send(uint32_t severity, ParseNode* at, const String& text) {
     if (messenger_) messenger_->message(severity, at, text);
   }
@@ -182,6 +192,7 @@ class RunValidator::Walk {
   const _DocTypeCache& doctype_;
   ParseMessenger* messenger_;
   const bool release_;
+  parse::_nodepool<_Storage>* const pool_;
   State state_ = Running;
   // The open elements, outermost first.
   std::deque<Frame> frames_;  // a deque: a frame stays where it is while others are added
@@ -457,10 +468,10 @@ void RunValidator::Walk::run(ParseNode* node) {
   // undefined element) is read by nothing any more.
   if (flow == Consumed && release_ && node && node->parent() == run_ && node != top_) {
     node->unlink();
-    delete node;
+    free(node);
   }
   // Freed last: node may be in one of them.
-  for (ParseNode* tag : closed_) delete tag;
+  for (ParseNode* tag : closed_) free(tag);
   closed_.clear();
 }
 
@@ -581,7 +592,7 @@ ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype,
                            bool netEnabled, bool* tooDeep) {
   if (tooDeep) *tooDeep = false;
   if (!content) return nullptr;
-  RunValidator::Walk walk(rules, doctype, messenger, false);
+  RunValidator::Walk walk(rules, doctype, messenger, false, nullptr);
   walk.begin(element, content, expectStartTag, netEnabled);
   for (ParseNode* n = node; n && walk.listening();) {
     // Read before the walk moves n into an element.
@@ -595,8 +606,8 @@ ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype,
 }
 
 RunValidator::RunValidator(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
-                           ParseMessenger* messenger, bool release)
-    : walk_(std::make_unique<Walk>(rules, doctype, messenger, release)) {
+                           ParseMessenger* messenger, bool release, parse::_nodepool<_Storage>* pool)
+    : walk_(std::make_unique<Walk>(rules, doctype, messenger, release, pool)) {
   walk_->begin(element, nullptr, true, false);
 }
 

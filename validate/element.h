@@ -52,8 +52,10 @@ ParseNode* makeEndTag(const SGMLrules& rules, const char* name);
 // run.
 class RunValidator {
  public:
+  // pool (optional): where what the walk frees goes, for the parse that
+  // feeds it to make its next nodes of; it must outlive the validator.
   RunValidator(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
-               ParseMessenger* messenger, bool release);
+               ParseMessenger* messenger, bool release, parse::_nodepool<_Storage>* pool = nullptr);
   ~RunValidator();
   RunValidator(const RunValidator&) = delete;
   RunValidator& operator=(const RunValidator&) = delete;
