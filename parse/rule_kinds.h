@@ -18,6 +18,13 @@ class RegexRule : public ParseRule {
   StartFrom startSet(uint64_t set[4], bool& empty) const override;
 
   const stl::_string<char>& pattern() const { return pattern_; }
+  // The length of the longest match of the pattern at the start of
+  // text[0, length), as an entry of the rule there would find it: -1 none,
+  // -2 matcher failure.
+  int32_t longestMatch(const char* text, uint32_t length) const {
+    if (pattern_.empty() || !compiled_) return -1;
+    return compiled_->match(text, length);
+  }
   // The length found by the last applicability test (-1 none, -2 matcher failure).
   int32_t matchLength = 0;
 

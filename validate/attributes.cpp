@@ -5,6 +5,7 @@
 #include "doctype/content_model.h"
 #include "doctype/doctype.h"
 #include "grammar/sgml_rules.h"
+#include "parse/rule_kinds.h"
 #include "stl/vector.h"
 
 namespace {
@@ -32,6 +33,12 @@ bool wholeMatch(const ParseRule* rule, const stl::_string<char>& text) {
   // keep the length of their last match.
   const int32_t r = const_cast<ParseRule*>(rule)->parse(s, &root, parse::TopLevelFlags, nullptr);
   return r == parse::Match && s.position == s.text.length();
+}
+
+// Whether a terminal matches the whole of text: what wholeMatch finds, for
+// the single-token declared values, without a parse to run it in.
+bool wholeToken(const RegexRule& rule, const stl::_string<char>& text) {
+  return rule.longestMatch(text.c_str(), uint32_t(text.length())) == text.length();
 }
 
 // The production a declared value is checked with; null for CDATA and the
@@ -98,6 +105,21 @@ bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& def
   if (definition.declaredValue == DeclaredValue::Notation ||
       definition.declaredValue == DeclaredValue::NameTokenGroup)
     return matchModel(definition.tokens.view(), v.view()) == v.length();
+  switch (definition.declaredValue) {
+    case DeclaredValue::Entity:
+    case DeclaredValue::Id:
+    case DeclaredValue::Idref:
+    case DeclaredValue::Name:
+      return wholeToken(*rules.name, v);
+    case DeclaredValue::Nmtoken:
+      return wholeToken(*rules.nameToken, v);
+    case DeclaredValue::Number:
+      return wholeToken(*rules.number, v);
+    case DeclaredValue::Nutoken:
+      return wholeToken(*rules.numberToken, v);
+    default:
+      break;
+  }
   return wholeMatch(productionFor(rules, definition.declaredValue), v);
 }
 
