@@ -262,7 +262,8 @@ class _parserule {
   // same, since both nodes carry the stamp first.
   int32_t operand(Session& s, Node* node, const Expr* o, uint32_t flags) {
     const Item* item = o->data();
-    if (item->code != RuleReference || item->rule->handlesMatches) return parse(s, node, flags, o);
+    if (item->code != RuleReference) return inPlace(s, node, o, flags);
+    if (item->rule->handlesMatches) return parse(s, node, flags, o);
     const typename S::Mark saved = s.save();
     const int32_t stamp = node->data()->position;
     const int32_t r = item->rule->parse(s, node, flags | (discard ? uint32_t(Discard) : 0u), nullptr);
@@ -276,6 +277,44 @@ class _parserule {
       node->data()->position = stamp;
     }
     return r;
+  }
+
+  // Evaluates the operator operand o right under node, as parse(s, node,
+  // flags, o) does through a node of its own whose children then move up:
+  // what it adds goes to the end of node at once, and is taken back where
+  // that node would have been dropped (a failure, a discarding rule).
+  // Nothing inside o can tell the two apart: a handler still gets a node
+  // of its own (see operand), and what a failure report inside o stamps on
+  // the node it is given is put back, as it would have gone with the
+  // dropped node. Most operands are operators, so this spares a node and a
+  // move per operand.
+  int32_t inPlace(Session& s, Node* node, const Expr* o, uint32_t flags) {
+    const typename S::Mark saved = s.save();
+    Node* const before = node->lastChild();
+    const int32_t stamp = node->data()->position;
+    const int32_t r = evaluate(s, node, o, flags | (discard ? uint32_t(Discard) : 0u));
+    node->data()->position = stamp;
+    if (r == NoMatch) {
+      dropAfter(s, node, before);
+      if (flags & ReportFailure) {
+        if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, node);
+        return Error;
+      }
+      s.restore(saved);
+      return NoMatch;
+    }
+    if (discard || (flags & Discard)) dropAfter(s, node, before);
+    return r;
+  }
+
+  // Gives back the children of node after before (null: all of them).
+  static void dropAfter(Session& s, Node* node, Node* before) {
+    for (Node* c = before ? before->nextSibling() : node->firstChild(); c;) {
+      Node* next = c->nextSibling();
+      c->unlink();
+      s.pool.give(c);
+      c = next;
+    }
   }
 
   int32_t apply(int32_t code, Session& s, Node* node, const Expr* first, uint32_t flags) {
