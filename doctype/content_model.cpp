@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <tuple>
@@ -95,6 +96,56 @@ struct ModelTables {
   }
   std::vector<int32_t> close;
   std::vector<int32_t> delimiter;
+
+  // What a walk of a group knows before it starts: the names anywhere in
+  // it, and the steps a walk of it takes from a name that is none of them.
+  // Such a walk consumes nothing, and the way it goes depends on the
+  // group's text alone: every name fails, so nothing it tests changes (a
+  // record of a repetition that consumed there would contradict the name,
+  // and the position is inside the input). Learnt by the walks of the
+  // text, which all find the same; kept for paired groups of a few hundred
+  // bytes whose names hold no separator.
+  struct Group {
+    std::vector<std::pair<int32_t, int32_t>> names;  // start and length in the text
+    int32_t depth = 0;                               // its deepest nesting inside
+    int64_t missSteps = -1;                          // unknown until a walk has missed
+  };
+  static constexpr int32_t MaxGroupText = 512;
+
+  // The group opened at open, or null when it is not one a walk may skip.
+  Group* groupAt(std::string_view model, int32_t open) const {
+    if (groupIndex.empty()) groupIndex.assign(model.size(), -1);
+    int32_t& index = groupIndex[size_t(open)];
+    if (index == -1) index = buildGroup(model, open);
+    return index < 0 ? nullptr : &groups[size_t(index)];
+  }
+
+ private:
+  int32_t buildGroup(std::string_view model, int32_t open) const {
+    const int32_t innerEnd = close[size_t(open)];
+    if (innerEnd < 0 || innerEnd - open > MaxGroupText) return -2;
+    Group g;
+    int32_t nesting = 0;
+    for (int32_t i = open + 1; i < innerEnd;) {
+      const char c = model[size_t(i)];
+      if (c == '(') g.depth = std::max(g.depth, ++nesting);
+      if (c == ')') --nesting;
+      if (isDelimiter(c)) {
+        ++i;
+        continue;
+      }
+      const int32_t j = std::min(delimiter[size_t(i)], innerEnd);
+      if (model.substr(size_t(i), size_t(j - i)).find(NameSeparator) != std::string_view::npos) return -2;
+      g.names.emplace_back(i, j - i);
+      i = j;
+    }
+    groups.push_back(std::move(g));
+    return int32_t(groups.size() - 1);
+  }
+
+  // Filled as walks meet groups. The walks of one text run one at a time.
+  mutable std::vector<int32_t> groupIndex;  // per "(": -1 unknown, -2 none, else in groups
+  mutable std::deque<Group> groups;         // a deque: a group stays where it is as others are added
 };
 
 // One walk over one model text. tables, when given, are those of the text.
@@ -108,6 +159,8 @@ class ModelWalk {
         delimiter_(tables_->delimiter) {}
 
   const std::shared_ptr<const ModelTables>& tables() const { return tables_; }
+  // Whether a group that cannot take the next name is passed over (see group).
+  bool skipGroups = true;
 
   int32_t length() const { return int32_t(model_.size()); }
   bool tooDeep() const { return tooDeep_; }
@@ -151,7 +204,7 @@ class ModelWalk {
             const int32_t outer = reach_;
             reach_ = 0;
             const bool more = notEnd(pos + total);
-            const int32_t n = more ? match(i + 1, innerEnd, pos + total, depth + 1) : 0;
+            const int32_t n = more ? group(i, innerEnd, pos + total, depth) : 0;
             const int32_t seen = reach_;
             reach_ = std::max(outer, seen);
             if (n == 0) break;
@@ -164,10 +217,10 @@ class ModelWalk {
             pos += total;
           i = after + 1;
         } else if (indicator == '?') {
-          if (notEnd(pos)) pos += match(i + 1, innerEnd, pos, depth + 1);
+          if (notEnd(pos)) pos += group(i, innerEnd, pos, depth);
           i = after + 1;
         } else {
-          int32_t n = notEnd(pos) ? match(i + 1, innerEnd, pos, depth + 1) : 0;
+          int32_t n = notEnd(pos) ? group(i, innerEnd, pos, depth) : 0;
           if (n > 0)
             pos += n;
           else if (!groupCanBeEmpty(i, innerEnd, depth))
@@ -248,6 +301,40 @@ class ModelWalk {
       if (!notEnd(pos)) ok = false;
       if (!ok) return (best >= 0 ? best : pos) - start;
     }
+  }
+
+  // match(open + 1, innerEnd, pos, depth + 1): the group opened at open,
+  // walked from pos, which is inside the input. A walk of a group whose
+  // names do not include the name at pos consumes nothing there, whatever
+  // the group's shape; it is then not walked again but answered from what
+  // its first such walk took (see Group). An or-group of many sequences, as
+  // a model with inclusions becomes, is otherwise walked member by member
+  // for every child.
+  int32_t group(int32_t open, int32_t innerEnd, int32_t pos, int32_t depth) {
+    ModelTables::Group* g =
+        skipGroups && innerEnd == close_[size_t(open)] ? tables_->groupAt(model_, open) : nullptr;
+    // A walk that could stop for depth inside the group is walked.
+    if (!g || depth + 1 + g->depth > parse::MaxModelDepth) return match(open + 1, innerEnd, pos, depth + 1);
+    const int32_t size = int32_t(input_.size());
+    const int32_t sep = int32_t(std::min(input_.find(NameSeparator, size_t(pos)), size_t(size)));
+    const std::string_view name = input_.substr(size_t(pos), size_t(sep - pos));
+    for (const auto& [start, length] : g->names)
+      if (size_t(length) == name.size() && model_.compare(size_t(start), size_t(length), name) == 0)
+        return match(open + 1, innerEnd, pos, depth + 1);
+    if (g->missSteps < 0) {
+      const int64_t before = steps_;
+      const int32_t n = match(open + 1, innerEnd, pos, depth + 1);
+      if (!tooDeep_ && n == 0) g->missSteps = steps_ - before;
+      return n;
+    }
+    // What the walk would have read: the name at pos up to its separator
+    // at most, for no name of the group (none holds a separator) can be
+    // compared past it. Taken whole, which can only make a repetition's
+    // record be trusted less, never more.
+    see(sep);
+    steps_ += g->missSteps;
+    if (steps_ > parse::MaxModelSteps) tooDeep_ = true;
+    return 0;
   }
 
   // Appends the names the model text [begin, end) requires.
@@ -457,14 +544,27 @@ bool isStartTag(const SGMLrules& rules, const ParseNode* n) {
 
 }  // namespace
 
-int32_t matchModel(std::string_view model, std::string_view input, bool* tooDeep) {
+namespace {
+
+int32_t walkModel(std::string_view model, std::string_view input, bool skipGroups, bool* tooDeep) {
   ModelWalk walk(model, input);
+  walk.skipGroups = skipGroups;
   int32_t n = walk.match(0, walk.length(), 0, 0);
   if (walk.tooDeep()) {
     raise(tooDeep);
     return 0;
   }
   return n;
+}
+
+}  // namespace
+
+int32_t matchModel(std::string_view model, std::string_view input, bool* tooDeep) {
+  return walkModel(model, input, true, tooDeep);
+}
+
+int32_t matchModelWalkingEveryGroup(std::string_view model, std::string_view input, bool* tooDeep) {
+  return walkModel(model, input, false, tooDeep);
 }
 
 namespace {

@@ -33,6 +33,11 @@ inline constexpr char NameSeparator = ' ';
 // any number of times, and a prefix of what the model requires is accepted.
 // Names match by bytes (case matters), and only whole names.
 [[nodiscard]] int32_t matchModel(std::string_view model, std::string_view input, bool* tooDeep = nullptr);
+// matchModel with every group walked, even one that cannot take the next
+// name (matchModel passes over such a group when it knows what walking it
+// would do): the reference the tests hold matchModel to.
+[[nodiscard]] int32_t matchModelWalkingEveryGroup(std::string_view model, std::string_view input,
+                                                  bool* tooDeep = nullptr);
 
 // matchModel for one model over an input that element validation builds one
 // generic identifier at a time: each match reads again only what the changes

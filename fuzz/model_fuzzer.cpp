@@ -28,6 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "matchModel gave %d for an input of %zu (too deep: %d)\n", n, inputSize, int(deep));
     std::abort();
   }
+  // Passing over the groups that cannot take the next name changes nothing,
+  // the limits included. Not for a model that gave up: walking it again
+  // would double the slowest units.
+  if (!deep) {
+    bool deepWalking = false;
+    const int32_t walking = matchModelWalkingEveryGroup({model.get(), split}, {input.get(), inputSize}, &deepWalking);
+    if (walking != n || deepWalking) {
+      std::fprintf(stderr, "matchModel gave %d where walking every group gave %d (too deep: %d)\n", n, walking,
+                   int(deepWalking));
+      std::abort();
+    }
+  }
   // The incremental matcher, given the input's names one at a time, accepts
   // what matchModel accepts of each prefix (where neither gave up at a
   // limit: the two count their steps differently). Not for and-groups,

@@ -289,6 +289,70 @@ TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) 
   }
 }
 
+// A walk that passes over the groups that cannot take the next name finds
+// what walking every group finds, gives up where it gives up, and does so
+// whether or not it learnt the group's walk first: the models and inputs of
+// the test above, models whose wide or-groups are passed over most, and
+// groups nested to the depth limit, where a group deep enough to stop the
+// walk must still be walked.
+TEST(ContentModelTest, PassingOverGroupsChangesNoResult) {
+  std::vector<std::string> models = {
+      "(((INS|DEL)*,(P,(INS|DEL)*))|((INS|DEL)*,(H1,(INS|DEL)*))|((INS|DEL)*,(UL,(INS|DEL)*)))+",
+      "(TITLE,(P|UL|H1)*,(SECTION)*)",
+      "((A,B)|(AB,C)|(B)|(C?,D))*",
+      "((A&B)|(C&(D|AB))|(X)+)*",
+      "((A)?,(B)*,(C)+)",
+      "(A,(B|(C,(D|(P)))),X)+",
+  };
+  const char* hostile[] = {"(", ")", "(A", "A)", "(A|&B)*", "(&A)+", "(A*)+*", "(()*)*", "((&)*)+", "(A&B)*(", "A*",
+                           "((A B)|C)*", "(( )|A)*", "((A)(B))*"};
+  models.insert(models.end(), std::begin(hostile), std::end(hostile));
+  uint32_t state = 7;
+  for (int i = 0; i < 300; ++i) models.push_back(randomModel(state));
+  auto nested = [](int32_t depth) {
+    std::string s;
+    for (int32_t i = 0; i < depth; ++i) s += "((X)|";
+    s += "A";
+    for (int32_t i = 0; i < depth; ++i) s += ")*";
+    return s;
+  };
+  models.push_back(nested(parse::MaxModelDepth - 2));
+  models.push_back(nested(parse::MaxModelDepth - 1));
+  models.push_back(nested(parse::MaxModelDepth));
+
+  const char* names[] = {"A", "B", "C", "AB", "D", "P", "H1", "UL", "INS", "DEL", "X", "TITLE", "SECTION"};
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    for (int k = 0; k < 20; ++k) {
+      std::string input;
+      state = state * 1103515245u + 12345u;
+      for (uint32_t n = (state >> 16) % 12; n > 0; --n) {
+        state = state * 1103515245u + 12345u;
+        input += names[(state >> 16) % (sizeof names / sizeof names[0])];
+        input += NameSeparator;
+      }
+      SCOPED_TRACE(input);
+      const ExactText m(model), in(input);
+      bool deepSkipping = false, deepWalking = false;
+      const int32_t skipping = matchModel(m.view(), in.view(), &deepSkipping);
+      ASSERT_EQ(skipping, matchModelWalkingEveryGroup(m.view(), in.view(), &deepWalking));
+      ASSERT_EQ(deepSkipping, deepWalking);
+    }
+  }
+
+  // Limits: the step limit is met at the same walks.
+  std::ifstream file(std::string(SGML_SOURCE_DIR) + "/tests/fuzz/model/and-groups-restarting-exponentially",
+                     std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const size_t nul = bytes.find('\0');
+  ASSERT_NE(nul, std::string::npos);
+  const ExactText model(bytes.substr(0, nul)), input(bytes.substr(nul + 1));
+  bool deepSkipping = false, deepWalking = false;
+  EXPECT_EQ(matchModel(model.view(), input.view(), &deepSkipping),
+            matchModelWalkingEveryGroup(model.view(), input.view(), &deepWalking));
+  EXPECT_EQ(deepSkipping, deepWalking);
+}
+
 std::vector<std::string> required(const char* model, bool* result = nullptr) {
   stl::_vector<stl::String> out;
   bool ok = requiredNames(model, out);
