@@ -263,7 +263,14 @@ class _parserule {
   int32_t operand(Session& s, Node* node, const Expr* o, uint32_t flags) {
     const Item* item = o->data();
     if (item->code != RuleReference) return inPlace(s, node, o, flags);
-    if (item->rule->handlesMatches) return parse(s, node, flags, o);
+    if (item->rule->handlesMatches) {
+      // A rule ruled out by the next byte fails quietly unless a limit
+      // stops it first (see parse): then it needs no node of its own.
+      if (!(flags & ReportFailure) && item->rule->cannotStartAt(s) &&
+          (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && s.nodes < MaxParseNodes)))
+        return NoMatch;
+      return parse(s, node, flags, o);
+    }
     const typename S::Mark saved = s.save();
     const int32_t stamp = node->data()->position;
     const int32_t r = item->rule->parse(s, node, flags | (discard ? uint32_t(Discard) : 0u), nullptr);
