@@ -202,11 +202,9 @@ inline _Entity* findEntity(const _DocTypeCache& d, uint32_t entityType, const ch
   return compare(*at) == 0 ? at : nullptr;
 }
 
+// Lists are keyed by their element's name (see setKey).
 inline _Attribute* findAttributeList(const _DocTypeCache& d, const char* element) {
-  _Attribute probe;
-  probe.element = element;
-  int32_t i = d.attributeLists.find(probe);
-  return i < 0 ? nullptr : d.attributeLists[i];
+  return d.attributeLists.findName(element);
 }
 
 inline _AttributeDefinition* findAttributeDefinition(const _Attribute& list, const char* name) {
@@ -219,9 +217,7 @@ inline _ShortReferenceMapping* findShortReferenceMap(const _DocTypeCache& d, con
   return d.shortReferenceMaps.findName(name);
 }
 
+// Uses are keyed by their map's name (see setKey).
 inline _ShortReferenceUse* findShortReferenceUse(const _DocTypeCache& d, const char* map) {
-  _ShortReferenceUse probe;
-  probe.map = map;
-  int32_t i = d.shortReferenceUses.find(probe);
-  return i < 0 ? nullptr : d.shortReferenceUses[i];
+  return d.shortReferenceUses.findName(map);
 }

@@ -43,6 +43,14 @@ void EntityConvert(const _string<char>& in, _string<wchar_t>& out) {
   wchar_t piece[128];
   int32_t used = 0;
   for (int32_t i = 0; i < n;) {
+    if (s[i] < 0x80) {  // most of every message
+      piece[used++] = static_cast<wchar_t>(s[i++]);
+      if (used == 128) {
+        out.append(piece, used);
+        used = 0;
+      }
+      continue;
+    }
     uint32_t cp = 0;
     int len = decodeUtf8(s + i, n - i, cp);
     if (len == 0) {

@@ -1,6 +1,8 @@
 #include "validate/attributes.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "doctype/content_model.h"
 #include "doctype/doctype.h"
@@ -84,11 +86,6 @@ stl::_string<char> fixedValue(const _AttributeDefinition& d) {
   return v;
 }
 
-bool seenName(const stl::_vector<stl::_string<char>>& seen, const stl::_string<char>& name) {
-  for (const stl::_string<char>* s : seen)
-    if (stl::StrICmp(s->c_str(), name.c_str()) == 0) return true;
-  return false;
-}
 
 void report(ParseMessenger* messenger, ParseNode* at, const stl::_string<char>& text) {
   if (messenger) messenger->message(parse::SeverityError, at, text);
@@ -128,7 +125,9 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
   const _Attribute* list = findAttributeList(doctype, element.name.c_str());
   if (!list) return false;
   const stl::_string<char>& e = element.name;
-  stl::_vector<stl::_string<char>> seen;
+  // The definitions specified: a list holds one definition per name, so
+  // each stands for its name.
+  std::vector<const _AttributeDefinition*> seen;
 
   for (ParseNode* spec = first; spec; spec = spec->nextSibling()) {
     if (spec->data()->rule != rules.attributeSpecification.get()) continue;
@@ -144,7 +143,7 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
       report(messenger, spec, "Unknown attribute \"" + n + "\" for element \"" + e + "\".");
       continue;
     }
-    seen.push(std::make_unique<stl::_string<char>>(n));
+    seen.push_back(d);
     // A minimized specification (the value alone) names its attribute; it
     // carries no value of its own to check.
     if (!nameForm) continue;
@@ -162,7 +161,7 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
   }
 
   for (const _AttributeDefinition* d : list->definitions) {
-    if (d->defaultKind != DefaultKind::Required || seenName(seen, d->name)) continue;
+    if (d->defaultKind != DefaultKind::Required || std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
     // With no specification to point at, the tag itself locates the finding.
     report(messenger, first ? first : tag,
            "Required attribute \"" + d->name + "\" for element \"" + e + "\" is missing.");
