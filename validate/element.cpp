@@ -133,6 +133,33 @@ class RunValidator::Walk {
   bool isEndTag(const ParseNode* n) const { return n->data()->rule == r_.endTag.get(); }
   static bool holds(ParseNode* n, const ParseRule* rule) { return parse::findFirst(n, rule) != nullptr; }
 
+  // What the walk reads of a start tag, found in one pass over it: the
+  // first node of each rule, as findFirst finds it, and whether the tag's
+  // form is net-enabling or unclosed.
+  struct StartTagParts {
+    ParseNode* giSpec = nullptr;
+    ParseNode* attributes = nullptr;
+    bool netEnabling = false;
+    bool unclosed = false;
+  };
+  StartTagParts partsOf(ParseNode* tag) const {
+    StartTagParts p;
+    stl::_treewalk<_Storage> w(tag, stl::StopAtParent | stl::StopAtNextSibling);
+    for (ParseNode* n = w.current(); n; n = w.advance()) {
+      const ParseRule* rule = n->data()->rule;
+      if (rule == r_.genericIdentifierSpecification.get()) {
+        if (!p.giSpec) p.giSpec = n;
+      } else if (rule == r_.attributeSpecificationList.get()) {
+        if (!p.attributes) p.attributes = n;
+      } else if (rule == r_.netEnablingStartTag.get()) {
+        p.netEnabling = true;
+      } else if (rule == r_.unclosedStartTag.get()) {
+        p.unclosed = true;
+      }
+    }
+    return p;
+  }
+
   ParseNode* genericIdentifierSpecification(ParseNode* tag) const {
     return parse::findFirst(tag, r_.genericIdentifierSpecification.get());
   }
@@ -179,7 +206,7 @@ class RunValidator::Walk {
     if (!release_) moveInto(node, content);
   }
 
-  void announceStartTag(ParseNode* tag, const String& g, bool netStart);
+  void announceStartTag(ParseNode* tag, const String& g, const StartTagParts& parts);
   bool startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& content, bool& netEnabled);
   Step startTag(Frame& f, ParseNode* node);
   Step endTag(const _Element& e, ParseNode* node, ParseNode* content, bool expectStartTag, bool netEnabled);
@@ -240,9 +267,10 @@ class RunValidator::Walk {
 // The warnings a start tag's form calls for, sent the first time the tag is
 // met only: a tag handed back to the enclosing element, or taken into an
 // inferred one, is met again.
-void RunValidator::Walk::announceStartTag(ParseNode* tag, const String& g, bool netStart) {
+void RunValidator::Walk::announceStartTag(ParseNode* tag, const String& g, const StartTagParts& parts) {
   if (!firstTime(tag, Announced)) return;
-  if (holds(tag, r_.unclosedStartTag.get()))
+  const bool netStart = parts.netEnabling;
+  if (parts.unclosed)
     send(parse::Warning, tag, "Unclosed start tag for element \"" + g + "\".");
   if (netStart) send(parse::Warning, tag, "Net enabled start tag for element \"" + g + "\".");
 }
@@ -251,14 +279,14 @@ void RunValidator::Walk::announceStartTag(ParseNode* tag, const String& g, bool 
 // Fatal message: the walk cannot follow the structure.
 bool RunValidator::Walk::startTagCheck(const _Element& e, ParseNode*& node, ParseNode*& content, bool& netEnabled) {
   if (node && isStartTag(node)) {
-    ParseNode* giSpec = genericIdentifierSpecification(node);
-    if (!giSpec) {
+    const StartTagParts parts = partsOf(node);
+    if (!parts.giSpec) {
       send(parse::Fatal, node, "Validator cannot continue, document structure invalid.");
       return false;
     }
-    const String g = genericIdentifier(giSpec);
-    const bool netStart = holds(node, r_.netEnablingStartTag.get());
-    announceStartTag(node, g, netStart);
+    const String g = genericIdentifier(parts.giSpec);
+    const bool netStart = parts.netEnabling;
+    announceStartTag(node, g, parts);
     if (stl::StrICmp(g.c_str(), e.name.c_str()) == 0) {
       // Only the element's own net-enabling start tag makes it net-enabled.
       if (netStart) netEnabled = true;
@@ -293,14 +321,14 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   ModelMatcher& children = *f.children;
   const bool netEnabled = f.netEnabled;
   ParseNode* next = node->nextSibling();
-  ParseNode* giSpec = genericIdentifierSpecification(node);
-  if (!giSpec) {
+  const StartTagParts parts = partsOf(node);
+  if (!parts.giSpec) {
     send(parse::Fatal, node, "Omitted start tag with no reference element.");
     return {Step::Next, next};
   }
-  const String g = genericIdentifier(giSpec);
-  const bool netStart = holds(node, r_.netEnablingStartTag.get());
-  announceStartTag(node, g, netStart);
+  const String g = genericIdentifier(parts.giSpec);
+  const bool netStart = parts.netEnabling;
+  announceStartTag(node, g, parts);
 
   const _Element* c = findElement(doctype_, g.c_str());
   if (!c) {
@@ -308,7 +336,7 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
     return {Step::Next, next};
   }
   if (messenger_ && firstTime(node, AttributesChecked)) {
-    if (ParseNode* list = parse::findFirst(node, r_.attributeSpecificationList.get()))
+    if (ParseNode* list = parts.attributes)
       (void)validateAttributes(r_, doctype_, *c, list->firstChild(), messenger_, node);
   }
 
