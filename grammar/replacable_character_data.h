@@ -8,4 +8,6 @@ class ReplacableCharacterData : public RegexRule {
  public:
   using RegexRule::RegexRule;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
+  // Its body can fail after the pattern matched (a replacement refused).
+  bool certainStart(uint64_t*) const override { return false; }
 };

@@ -522,6 +522,14 @@ void Automaton::startBytes(uint64_t set[4], bool& empty) const {
   empty = accepts_[1] != 0;
 }
 
+void Automaton::certainBytes(uint64_t set[4]) const {
+  for (int i = 0; i < 4; ++i) set[i] = 0;
+  for (int b = 0; b < 256; ++b) {
+    const uint16_t s = next_[size_t(classes_) + classOf_[b]];
+    if (s != 0 && accepts_[s] && acceptsAtEnd_[s]) set[b >> 6] |= uint64_t(1) << (b & 63);
+  }
+}
+
 int32_t Automaton::match(const char* text, uint32_t length) const {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const uint16_t* next = next_.data();

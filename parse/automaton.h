@@ -28,6 +28,9 @@ class Automaton {
   // The bytes a match can begin with (bit b of set[b / 64]), and whether a
   // match can be empty before the end of the text.
   void startBytes(uint64_t set[4], bool& empty) const;
+  // The bytes after which a match of at least that byte is certain, whatever
+  // follows (the state reached accepts both before more text and at its end).
+  void certainBytes(uint64_t set[4]) const;
 
   // States with the dead one; for the tests.
   int32_t stateCount() const { return states_; }

@@ -162,6 +162,12 @@ bool Matcher::startBytes(uint64_t set[4], bool& empty) const {
   return true;
 }
 
+bool Matcher::certainBytes(uint64_t set[4]) const {
+  if (!automaton_) return false;
+  automaton_->certainBytes(set);
+  return true;
+}
+
 int32_t Matcher::match(const char* text, uint32_t length) const {
   if (length > uint32_t(INT_MAX)) length = uint32_t(INT_MAX);
   if (automaton_) return automaton_->match(text, length);

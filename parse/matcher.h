@@ -39,6 +39,9 @@ class Matcher {
   // The bytes a match can begin with and whether it can be empty (before
   // the end of the text); false when only GNU regex knows.
   bool startBytes(uint64_t set[4], bool& empty) const;
+  // The bytes with which a match of at least one byte is certain; false
+  // when only GNU regex knows.
+  bool certainBytes(uint64_t set[4]) const;
 
   bool ok() const { return compiled_ != nullptr || automaton_ != nullptr; }
   // True when the automaton matches in place of GNU regex.

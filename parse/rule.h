@@ -144,6 +144,13 @@ class _parserule {
     (void)set, (void)empty;
     return StartFrom::Expression;
   }
+  // For a rule whose start comes from its pattern: the bytes with which it
+  // certainly matches, consuming at least that byte (a match its body then
+  // takes as it is). False: none known.
+  virtual bool certainStart(uint64_t set[4]) const {
+    (void)set;
+    return false;
+  }
   virtual int32_t applicable(Session&) { return Applicable; }
   virtual int32_t matchBody(Session& s, Node* node, uint32_t flags) {
     if (!expression.data()) return NoMatch;
@@ -213,11 +220,15 @@ class _parserule {
   // (handlers), which therefore always get an operand node of their own.
   bool handlesMatches = false;
 
-  // The bytes a match can begin with and whether it can be empty, as
-  // computeStartSets (parse/start_sets.h) found them; until then, anything.
+  // The bytes a match can begin with, and those before which a match can be
+  // empty, as computeStartSets (parse/start_sets.h) found them; until then,
+  // anything. mayBeEmpty: before any byte (the rule is never passed over).
+  // certainBytes: for a pattern, the bytes with which it certainly matches.
   StartFrom startFrom = StartFrom::Anything;
   bool mayBeEmpty = true;
   uint64_t startBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+  uint64_t emptyBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+  uint64_t certainBytes[4] = {0, 0, 0, 0};
 
  protected:
   // A node of this rule; the session's pool keeps the ones the engine let go.
@@ -230,7 +241,7 @@ class _parserule {
   bool cannotStartAt(Session& s) const {
     if (mayBeEmpty || s.remaining() == 0) return false;
     const unsigned char b = static_cast<unsigned char>(*s.current());
-    return !((startBytes[b >> 6] >> (b & 63)) & 1);
+    return !(((startBytes[b >> 6] | emptyBytes[b >> 6]) >> (b & 63)) & 1);
   }
 
   // Evaluates one expression item under node.

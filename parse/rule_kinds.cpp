@@ -46,6 +46,10 @@ ParseRule::StartFrom RegexRule::startSet(uint64_t set[4], bool& empty) const {
   return compiled_->startBytes(set, empty) ? StartFrom::Pattern : StartFrom::Anything;
 }
 
+bool RegexRule::certainStart(uint64_t set[4]) const {
+  return !pattern_.empty() && compiled_ && compiled_->certainBytes(set);
+}
+
 OverrideRule::OverrideRule(const char* name, const char* pattern, const unsigned char* translate, bool keep,
                            bool isTransparent)
     : ParseRule(name, keep, isTransparent), pattern_(pattern) {

@@ -16,6 +16,7 @@ class RegexRule : public ParseRule {
   int32_t applicable(ParseSession& s) override;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
   StartFrom startSet(uint64_t set[4], bool& empty) const override;
+  bool certainStart(uint64_t set[4]) const override;
 
   const stl::_string<char>& pattern() const { return pattern_; }
   // The length of the longest match of the pattern at the start of

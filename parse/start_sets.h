@@ -14,17 +14,58 @@ namespace parse {
 
 namespace startsets {
 
+using Bytes = uint64_t[4];
+
+// What a match of an expression can begin with: bytes holds the bytes a
+// match that consumes something can begin with, empty those before which
+// it can match nothing.
 struct Start {
   uint64_t bytes[4] = {0, 0, 0, 0};
-  bool empty = false;
+  uint64_t empty[4] = {0, 0, 0, 0};
 
-  void add(const uint64_t other[4]) {
-    for (int i = 0; i < 4; ++i) bytes[i] |= other[i];
+  static void set(uint64_t to[4], const uint64_t from[4]) {
+    for (int i = 0; i < 4; ++i) to[i] = from[i];
   }
-  void addAll() {
-    for (uint64_t& b : bytes) b = ~uint64_t(0);
+  static void all(uint64_t to[4]) {
+    for (int i = 0; i < 4; ++i) to[i] = ~uint64_t(0);
+  }
+  static bool none(const uint64_t x[4]) { return !(x[0] | x[1] | x[2] | x[3]); }
+  // What no match can begin with: neither consumed nor matched empty before.
+  void viable(uint64_t out[4]) const {
+    for (int i = 0; i < 4; ++i) out[i] = bytes[i] | empty[i];
   }
 };
+
+template <typename S, typename T>
+Start ofExpr(const stl::_treenode<_parsenode<S, T>>* e);
+
+// The bytes before which an expression certainly matches, consuming at
+// least that byte: a pattern's certain bytes, and for a choice those of an
+// operand that every operand before it either certainly fails at (no match
+// can begin with the byte) or certainly matches at too. Nothing for any
+// other expression. A Not over it matches nothing before these bytes.
+template <typename S, typename T>
+void certainOf(const stl::_treenode<_parsenode<S, T>>* e, uint64_t out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = 0;
+  const _parsenode<S, T>* item = e->data();
+  if (item->code == RuleReference) {
+    const _parserule<S, T>* rule = item->rule;
+    if (rule && rule->startFrom == _parserule<S, T>::StartFrom::Pattern) Start::set(out, rule->certainBytes);
+    return;
+  }
+  if (item->code != Choice) return;
+  uint64_t open[4];
+  Start::all(open);
+  for (const auto* o = e->firstChild(); o; o = o->nextSibling()) {
+    uint64_t certain[4], viable[4];
+    certainOf<S, T>(o, certain);
+    ofExpr<S, T>(o).viable(viable);
+    for (int i = 0; i < 4; ++i) {
+      out[i] |= open[i] & certain[i];
+      open[i] &= ~viable[i] | certain[i];
+    }
+  }
+}
 
 // The start of an expression item from the rules' current values. An
 // operator's operands are its children; Exactly and Between have their
@@ -37,45 +78,53 @@ Start ofExpr(const stl::_treenode<_parsenode<S, T>>* e) {
   switch (item->code) {
     case RuleReference: {
       const _parserule<S, T>* rule = item->rule;
-      r.add(rule->startBytes);
-      r.empty = rule->mayBeEmpty;
+      Start::set(r.bytes, rule->startBytes);
+      Start::set(r.empty, rule->emptyBytes);
       return r;
     }
     case Sequence: {
-      r.empty = true;
-      for (const auto* o = first; o && r.empty; o = o->nextSibling()) {
+      // A match consumes from its first operand that does not match
+      // nothing, at a byte before which all those before it matched nothing.
+      Start::all(r.empty);
+      for (const auto* o = first; o && !Start::none(r.empty); o = o->nextSibling()) {
         const Start s = ofExpr<S, T>(o);
-        r.add(s.bytes);
-        r.empty = s.empty;
+        for (int i = 0; i < 4; ++i) {
+          r.bytes[i] |= r.empty[i] & s.bytes[i];
+          r.empty[i] &= s.empty[i];
+        }
       }
       return r;
     }
     case Choice:
     case AllOf:
     case SomeOf: {
-      bool allEmpty = true, anyEmpty = false;
+      // A choice matches nothing where one operand can; all-of needs every
+      // operand; some-of matches with none at all.
+      if (item->code != Choice) Start::all(r.empty);
       for (const auto* o = first; o; o = o->nextSibling()) {
         const Start s = ofExpr<S, T>(o);
-        r.add(s.bytes);
-        allEmpty = allEmpty && s.empty;
-        anyEmpty = anyEmpty || s.empty;
+        for (int i = 0; i < 4; ++i) {
+          r.bytes[i] |= s.bytes[i];
+          if (item->code == Choice) r.empty[i] |= s.empty[i];
+          if (item->code == AllOf) r.empty[i] &= s.empty[i];
+        }
       }
-      // A choice matches nothing when one operand can; all-of needs every
-      // operand; some-of matches with none at all.
-      r.empty = item->code == Choice ? anyEmpty : item->code == AllOf ? allEmpty : true;
       return r;
     }
     case ZeroOrMore:
     case Optional:
     case OneOrMore: {
       if (!first) {
-        r.addAll();
-        r.empty = true;
+        Start::all(r.bytes);
+        Start::all(r.empty);
         return r;
       }
       const Start s = ofExpr<S, T>(first);
-      r.add(s.bytes);
-      r.empty = item->code == OneOrMore ? s.empty : true;
+      Start::set(r.bytes, s.bytes);
+      if (item->code == OneOrMore)
+        Start::set(r.empty, s.empty);
+      else
+        Start::all(r.empty);
       return r;
     }
     case Exactly:
@@ -83,18 +132,34 @@ Start ofExpr(const stl::_treenode<_parsenode<S, T>>* e) {
       const auto* o = first ? first->nextSibling() : nullptr;
       if (item->code == Between && o) o = o->nextSibling();
       if (!o) {  // malformed: it never matches, but claim nothing
-        r.addAll();
-        r.empty = true;
+        Start::all(r.bytes);
+        Start::all(r.empty);
         return r;
       }
       const Start s = ofExpr<S, T>(o);
-      r.add(s.bytes);
-      r.empty = first->data()->code == 0 || s.empty;
+      Start::set(r.bytes, s.bytes);
+      if (first->data()->code == 0)
+        Start::all(r.empty);
+      else
+        Start::set(r.empty, s.empty);
       return r;
     }
-    default:  // Not consumes nothing and matches where its operand fails
-      r.addAll();
-      r.empty = true;
+    case Not: {
+      // It consumes nothing, and matches where its operand fails: not
+      // before a byte with which the operand certainly matches.
+      if (!first) {
+        Start::all(r.bytes);
+        Start::all(r.empty);
+        return r;
+      }
+      uint64_t certain[4];
+      certainOf<S, T>(first, certain);
+      for (int i = 0; i < 4; ++i) r.empty[i] = ~certain[i];
+      return r;
+    }
+    default:
+      Start::all(r.bytes);
+      Start::all(r.empty);
       return r;
   }
 }
@@ -129,8 +194,8 @@ std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S
   return rules;
 }
 
-// Fills startFrom, startBytes and mayBeEmpty of every rule reachable from
-// roots. Sets only grow from nothing until none changes, so rules that refer
+// Fills startFrom, startBytes, emptyBytes, certainBytes and mayBeEmpty of
+// every rule reachable from roots. Sets only grow from nothing until none changes, so rules that refer
 // to each other get the least sets that hold for all of them. Rules never
 // reached keep "anything", which the engine never passes over.
 template <typename S, typename T>
@@ -142,38 +207,47 @@ void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
     uint64_t set[4] = {0, 0, 0, 0};
     bool empty = false;
     r->startFrom = r->startSet(set, empty);
+    for (uint64_t& b : r->certainBytes) b = 0;
     switch (r->startFrom) {
       case Rule::StartFrom::Pattern:
-        for (int i = 0; i < 4; ++i) r->startBytes[i] = set[i];
-        r->mayBeEmpty = empty;
+        startsets::Start::set(r->startBytes, set);
+        for (uint64_t& b : r->emptyBytes) b = empty ? ~uint64_t(0) : 0;
+        if (!r->certainStart(r->certainBytes))
+          for (uint64_t& b : r->certainBytes) b = 0;
         break;
       case Rule::StartFrom::Expression:
         for (uint64_t& b : r->startBytes) b = 0;
-        r->mayBeEmpty = false;
-        if (!r->expression.data()) r->mayBeEmpty = true;  // never matches; claim nothing
+        // A rule without an expression never matches; it claims nothing.
+        for (uint64_t& b : r->emptyBytes) b = r->expression.data() ? 0 : ~uint64_t(0);
         break;
       case Rule::StartFrom::Anything:
-        for (uint64_t& b : r->startBytes) b = ~uint64_t(0);
-        r->mayBeEmpty = true;
+        startsets::Start::all(r->startBytes);
+        startsets::Start::all(r->emptyBytes);
         break;
     }
   }
+  // Sets only grow: a certain match that a Not rules out is one of a
+  // pattern, fixed from the start, or of a choice whose earlier operands
+  // certainly fail, which holds less as their sets grow, so what a Not
+  // matches nothing before only grows too.
   for (bool changed = true; changed;) {
     changed = false;
     for (Rule* r : rules) {
       if (r->startFrom != Rule::StartFrom::Expression || !r->expression.data()) continue;
       const startsets::Start s = startsets::ofExpr<S, T>(&r->expression);
       for (int i = 0; i < 4; ++i) {
-        if ((r->startBytes[i] | s.bytes[i]) != r->startBytes[i]) {
+        if ((r->startBytes[i] | s.bytes[i]) != r->startBytes[i] || (r->emptyBytes[i] | s.empty[i]) != r->emptyBytes[i]) {
           r->startBytes[i] |= s.bytes[i];
+          r->emptyBytes[i] |= s.empty[i];
           changed = true;
         }
       }
-      if (s.empty && !r->mayBeEmpty) {
-        r->mayBeEmpty = true;
-        changed = true;
-      }
     }
+  }
+  for (Rule* r : rules) {
+    bool all = true;
+    for (uint64_t b : r->emptyBytes) all = all && b == ~uint64_t(0);
+    r->mayBeEmpty = all;
   }
 }
 

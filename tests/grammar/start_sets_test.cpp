@@ -22,7 +22,7 @@ std::vector<ParseRule*> reachableRules() {
 }
 
 bool ruledOut(const ParseRule* r, unsigned char b) {
-  return !r->mayBeEmpty && !((r->startBytes[b >> 6] >> (b & 63)) & 1);
+  return !r->mayBeEmpty && !(((r->startBytes[b >> 6] | r->emptyBytes[b >> 6]) >> (b & 63)) & 1);
 }
 
 TEST(StartSetsTest, FamiliarRulesStartWhereTheyMust) {
@@ -36,6 +36,13 @@ TEST(StartSetsTest, FamiliarRulesStartWhereTheyMust) {
   EXPECT_TRUE(ruledOut(doctype, 'D'));
   // Separators may be absent: never ruled out.
   EXPECT_TRUE(grammar().ps->mayBeEmpty || !ruledOut(grammar().ps.get(), ' '));
+  // An attribute value may be empty, but not before the end of its tag: the
+  // attribute specification a start tag tries last is passed over there.
+  const ParseRule* attribute = grammar().attributeSpecification.get();
+  EXPECT_TRUE(ruledOut(attribute, '>'));
+  EXPECT_TRUE(ruledOut(attribute, '/'));
+  EXPECT_FALSE(ruledOut(attribute, 'a'));
+  EXPECT_FALSE(ruledOut(attribute, '"'));
 }
 
 // Every rule that is ruled out at the start of a text fails there when it is
@@ -50,6 +57,9 @@ TEST(StartSetsTest, ARuledOutRuleWouldHaveFailed) {
     ASSERT_FALSE(all.str().empty()) << f;
     const std::string text = all.str();
     for (size_t at = 0; at < text.size(); at += 11) texts.push_back(text.substr(at, 120));
+    // Where markup ends or a tag may close: where a lookahead decides.
+    for (size_t at = 0; at < text.size(); ++at)
+      if (text[at] == '>' || text[at] == '/' || text[at] == '-' || text[at] == ']') texts.push_back(text.substr(at, 120));
   }
   const std::vector<ParseRule*> rules = reachableRules();
   ASSERT_GT(rules.size(), 100u);
