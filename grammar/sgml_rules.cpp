@@ -13,6 +13,7 @@ SGMLrules::SGMLrules() {
   linkLexicalRules();
   parse::computeStartSets<_Stream, _Storage>({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(),
                                               documentTypeDeclarationSubset.get()});
+  markTextOnlyRules({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(), documentTypeDeclarationSubset.get()});
 }
 
 // The literal rules first, then the named rules in member order.

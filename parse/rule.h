@@ -2,6 +2,7 @@
 // its evaluation driver and operators, sessions and the messenger interface.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <memory>
@@ -107,8 +108,10 @@ class _parsesession : public S {
   // Told of the iterations of observed's repetitions (neither owned).
   _parseobserver<S, T>* observer = nullptr;
   const _parserule<S, T>* observed = nullptr;
-  // Rule entries currently open; bounded by MaxParseDepth.
+  // Rule entries currently open; bounded by MaxParseDepth. peakDepth: the
+  // most open at once since the last rule entry that keeps track.
   int32_t depth = 0;
+  int32_t peakDepth = 0;
   // Set once the depth or the node limit was reported: nothing is reported
   // after it.
   bool depthExceeded = false;
@@ -179,14 +182,25 @@ class _parserule {
       if (s.depth >= MaxParseDepth) return stopAtLimit(s, parent, "Markup nested too deeply, unable to continue.");
       if (s.nodes >= MaxParseNodes) return stopAtLimit(s, parent, "Document too large to analyse, unable to continue.");
       if (ruledOut) return NoMatch;
+      if (failedHereBefore(s, flags, a)) return NoMatch;
     }
     const typename S::Mark saved = s.save();
     Node* node = newNode(s);
     uint32_t f = flags | (discard ? uint32_t(Discard) : 0u);
     int32_t r;
-    if (!expr) {
+    if (!expr && remembers(s, flags, a)) {
+      const Failure before{s.epoch(), s.position, s.depth, s.nodes, flags};
+      const int32_t peak = s.peakDepth;
+      s.peakDepth = ++s.depth;
+      r = matchBody(s, node, f);
+      --s.depth;
+      if (r == NoMatch)
+        lastFailure = {before.epoch, before.position, s.peakDepth - before.depth, s.nodes - before.nodes, flags};
+      s.peakDepth = std::max(peak, s.peakDepth);
+    } else if (!expr) {
       // The outermost rule entry brackets the parse for the stream.
       if (s.depth++ == 0) s.beginParse();
+      if (s.depth > s.peakDepth) s.peakDepth = s.depth;
       r = matchBody(s, node, f);
       if (--s.depth == 0) s.endParse();
     } else {
@@ -229,6 +243,10 @@ class _parserule {
   uint64_t startBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
   uint64_t emptyBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
   uint64_t certainBytes[4] = {0, 0, 0, 0};
+  // Whether the rule's outcome at a place depends on the text from there
+  // alone (and the limits), so that a failure there can be remembered; set
+  // by markTextOnlyRules (parse/rule_kinds.h).
+  bool textOnly = false;
 
  protected:
   // A node of this rule; the session's pool keeps the ones the engine let go.
@@ -236,6 +254,35 @@ class _parserule {
     Node* node = s.pool.take();
     node->data()->rule = this;
     return node;
+  }
+
+  // A rule whose outcome at a place depends on the text from there alone
+  // fails there again, as long as the text is the same (the stream's epoch)
+  // and it is tried the same way; it then counts the nodes it counted, and
+  // is not tried again unless the limits it met on the way would now stop
+  // it. The rules that fail where others then try them again are those
+  // that begin with the same lookahead, such as every form of a start tag
+  // at an end tag. (textOnly: see the public members.)
+  struct Failure {
+    uint64_t epoch = 0;
+    int32_t position = -1;
+    int32_t depth = 0;  // at entry; in lastFailure, how much deeper it went
+    int64_t nodes = 0;  // at entry; in lastFailure, how many it counted
+    uint32_t flags = 0;
+  };
+  Failure lastFailure;
+
+  // Quiet failures only: a reported one is an Error, and a committed rule
+  // reports.
+  bool remembers(Session& s, uint32_t flags, int32_t a) const {
+    return textOnly && s.depth > 0 && !(flags & ReportFailure) && a != Committed;
+  }
+  bool failedHereBefore(Session& s, uint32_t flags, int32_t a) {
+    const Failure& f = lastFailure;
+    if (f.position != s.position || f.epoch != s.epoch() || f.flags != flags || !remembers(s, flags, a)) return false;
+    if (int64_t(s.depth) + f.depth >= MaxParseDepth || s.nodes + f.nodes >= MaxParseNodes) return false;
+    s.nodes += f.nodes;
+    return true;
   }
 
   bool cannotStartAt(Session& s) const {

@@ -1,6 +1,10 @@
 #include "parse/rule_kinds.h"
 
 #include <cstdio>
+#include <typeinfo>
+#include <vector>
+
+#include "parse/start_sets.h"
 
 namespace {
 
@@ -69,6 +73,31 @@ int32_t ProcessRule::parse(ParseSession& s, ParseNode* parent, uint32_t flags, c
   if (r == parse::Match) r = process(s, parent);
   busy = false;
   return r;
+}
+
+void markTextOnlyRules(std::initializer_list<ParseRule*> roots) {
+  const std::vector<ParseRule*> rules = parse::reachableRules<_Stream, _Storage>(roots);
+  for (ParseRule* r : rules) {
+    const std::type_info& kind = typeid(*r);
+    r->textOnly = kind == typeid(ParseRule) || kind == typeid(RegexRule) || kind == typeid(OverrideRule) ||
+                  kind == typeid(EndOfStream);
+  }
+  // Until none changes, a rule that refers to one that is not loses it.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (ParseRule* r : rules) {
+      if (!r->textOnly || !r->expression.data()) continue;
+      stl::_treewalk<ParseItem> w(&r->expression, 0);
+      for (const ParseExpr* e = w.current(); e; e = w.advance()) {
+        const ParseItem* item = e->data();
+        if (item->code == parse::RuleReference && item->rule && !item->rule->textOnly) {
+          r->textOnly = false;
+          changed = true;
+          break;
+        }
+      }
+    }
+  }
 }
 
 Comment::Comment(const char* name, const char*, const unsigned char*, bool keep, bool isTransparent)

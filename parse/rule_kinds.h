@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "parse/matcher.h"
@@ -72,6 +73,12 @@ class Comment : public ParseRule {
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
   StartFrom startSet(uint64_t*, bool&) const override { return StartFrom::Anything; }
 };
+
+// Sets textOnly on every rule reachable from roots whose outcome depends on
+// the text alone: a plain rule, a pattern, a guarded rule or the end of
+// input, referring only to such rules. Handlers, and kinds this file does
+// not know, read or change more than the text.
+void markTextOnlyRules(std::initializer_list<ParseRule*> roots);
 
 // Matches only at the end of the input, consuming nothing.
 class EndOfStream : public ParseRule {

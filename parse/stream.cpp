@@ -1,7 +1,13 @@
 #include "parse/stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+void _Stream::newEpoch() {
+  static std::atomic<uint64_t> epochs{0};
+  epoch_ = epochs.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 _Stream::InsertResult _Stream::insertText(int32_t at, const char* s, int32_t n, int32_t referenceStart) {
   // Replacements whose end the parse has passed are no longer open: what is
@@ -35,10 +41,12 @@ _Stream::InsertResult _Stream::insertText(int32_t at, const char* s, int32_t n, 
   for (Open& o : open_)
     if (o.end >= at) o.end += n;
   open_.push_back({at, at + n, index});
+  newEpoch();
   return InsertResult::Inserted;
 }
 
 void _Stream::undoLast() {
+  newEpoch();
   const Insertion ins = log_.back();
   log_.pop_back();
   runStart_.pop_back();

@@ -77,8 +77,16 @@ struct _Stream {
 
   // Called by the engine around the outermost rule entry of a parse. Within
   // it, insertions go to the buffer; at its end the text is whole again.
-  void beginParse() { ++parses_; }
+  void beginParse() {
+    ++parses_;
+    newEpoch();
+  }
   void endParse();
+
+  // Changes whenever the text may change: at every outermost rule entry,
+  // insertion and insertion undone. Never the same for two streams, so
+  // what was found of the text at one epoch holds while the epoch lasts.
+  uint64_t epoch() const { return epoch_; }
 
  private:
   // An inserted text still being parsed, with its end in current offsets.
@@ -89,6 +97,7 @@ struct _Stream {
   };
 
   void undoLast();
+  void newEpoch();
   // The buffer: the text before gapStart_, gapLength_ unused bytes, the
   // rest of the text, and a NUL.
   void enterBuffer(int32_t room);
@@ -107,6 +116,7 @@ struct _Stream {
   int64_t growth_ = 0;
 
   int32_t parses_ = 0;
+  uint64_t epoch_ = 0;
   bool gapped_ = false;
   int32_t length_ = 0;
   int32_t capacity_ = 0;

@@ -451,3 +451,100 @@ TEST(ObserverTest, ToldOfWhatEachIterationOfTheObservedRuleAdds) {
   EXPECT_EQ(consumer.seen, (std::vector<std::string>{"w\"ab\"", "n\"12\"", "w\"cd\""}));
   EXPECT_EQ(r->tree(), "S{R,T{d\"3\",d\"4\"}}");
 }
+
+namespace {
+
+// A plain rule that counts the times its body runs.
+class CountingRule : public ParseRule {
+ public:
+  using ParseRule::ParseRule;
+  int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override {
+    ++bodies;
+    return ParseRule::matchBody(s, node, flags);
+  }
+  int bodies = 0;
+};
+
+// The same parse with and without failures remembered: the same result,
+// tree, place, messages and nodes counted.
+void expectSameRun(ParseRule& start, const char* input, ParseRule& remembering) {
+  SCOPED_TRACE(input);
+  remembering.textOnly = false;
+  auto plain = run(start, input);
+  remembering.textOnly = true;
+  auto remembered = run(start, input);
+  EXPECT_EQ(remembered->result, plain->result);
+  EXPECT_EQ(remembered->tree(), plain->tree());
+  EXPECT_EQ(remembered->session.position, plain->session.position);
+  EXPECT_EQ(remembered->session.nodes, plain->session.nodes);
+  EXPECT_EQ(remembered->messages.joined(), plain->messages.joined());
+}
+
+TEST(RememberedFailureTest, ARuleOfTheTextFailsAgainWithoutRunning) {
+  Grammar g;
+  RegexRule& lt = g.term("lt", "<");
+  RegexRule& slash = g.term("slash", "/");
+  RegexRule& x = g.term("x", "x");
+  RegexRule& y = g.term("y", "y");
+  // "<" not followed by "/", tried by two alternatives before the third
+  // reads what is there: the second meets the first one's failure. The "<"
+  // it matched on the way counts as a node each time.
+  auto& tag = g.add<CountingRule>("tag", true, false);
+  define(tag, Seq({Ref(lt), Neg(Ref(slash))}));
+  ParseRule& s = g.rule("S", Star(Alt({Seq({Ref(tag), Ref(x)}), Seq({Ref(tag), Ref(y)}), Seq({Ref(lt), Ref(slash)})})));
+  for (const char* input : {"</", "<x</<y", "</</</", "<y<x"}) expectSameRun(s, input, tag);
+
+  // Tried by two alternatives at the start and two at the end of "</": its
+  // body runs once at each place.
+  tag.textOnly = true;
+  tag.bodies = 0;
+  auto r = run(s, "</");
+  EXPECT_EQ(r->result, parse::Match);
+  EXPECT_EQ(tag.bodies, 2);
+  tag.textOnly = false;
+  tag.bodies = 0;
+  r = run(s, "</");
+  EXPECT_EQ(tag.bodies, 4);
+}
+
+TEST(RememberedFailureTest, AnInsertionAtThePlaceMakesItTryAgain) {
+  Grammar g;
+  auto& ref = g.add<Reference>(g, std::vector<std::pair<std::string, std::string>>{{"ab", "12"}});
+  RegexRule& word = g.term("word", "&[a-z]+;");
+  RegexRule& digit = g.term("digit", "[0-9]");
+  RegexRule& bang = g.term("bang", "!");
+  auto& pair = g.add<CountingRule>("pair", true, false);
+  define(pair, Seq({Ref(digit), Ref(digit)}));
+  // The first alternative reads the reference as a word, and "pair" fails
+  // at "!" after it; the second expands the reference there, so the same
+  // place now holds "12!".
+  ParseRule& s = g.rule("S", Alt({Seq({Ref(word), Ref(pair)}), Seq({Ref(ref), Ref(pair), Ref(bang)})}));
+  pair.textOnly = true;
+  auto r = run(s, "&ab;!");
+  EXPECT_EQ(r->result, parse::Match);
+  EXPECT_EQ(pair.bodies, 2);
+  EXPECT_EQ(r->tree(), "S{ref{amp\"&\",refname\"ab\",semi\";\"},pair{digit\"1\",digit\"2\"},bang\"!\"}");
+  expectSameRun(s, "&ab;!", pair);
+}
+
+TEST(RememberedFailureTest, OnlyRulesThatReadTheTextAloneAreMarked) {
+  Grammar g;
+  RegexRule& a = g.term("a", "a");
+  auto& ref = g.add<Reference>(g, std::vector<std::pair<std::string, std::string>>{});
+  auto& counting = g.add<CountingRule>("counting", true, false);
+  define(counting, Ref(a));
+  ParseRule& plain = g.rule("plain", Seq({Ref(a), Ref(a)}));
+  ParseRule& withHandler = g.rule("withHandler", Seq({Ref(a), Ref(ref)}));
+  ParseRule& withOther = g.rule("withOther", Alt({Ref(plain), Ref(counting)}));
+  ParseRule& top = g.rule("top", Alt({Ref(plain), Ref(withHandler), Ref(withOther)}));
+  markTextOnlyRules({&top});
+  EXPECT_TRUE(a.textOnly);
+  EXPECT_TRUE(plain.textOnly);
+  EXPECT_FALSE(ref.textOnly);          // a handler
+  EXPECT_FALSE(counting.textOnly);     // a kind of its own
+  EXPECT_FALSE(withHandler.textOnly);  // refers to a handler
+  EXPECT_FALSE(withOther.textOnly);    // refers to a kind of its own
+  EXPECT_FALSE(top.textOnly);
+}
+
+}  // namespace
