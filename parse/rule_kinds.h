@@ -87,5 +87,11 @@ class EndOfStream : public ParseRule {
 
   int32_t applicable(ParseSession& s) override;
   int32_t matchBody(ParseSession& s, ParseNode* node, uint32_t flags) override;
-  StartFrom startSet(uint64_t*, bool&) const override { return StartFrom::Anything; }
+  // Before any byte it fails, as its applicability test would: only where
+  // no byte is left, which no byte rules out, does it match.
+  StartFrom startSet(uint64_t* set, bool& empty) const override {
+    for (int i = 0; i < 4; ++i) set[i] = 0;
+    empty = false;
+    return StartFrom::Pattern;
+  }
 };

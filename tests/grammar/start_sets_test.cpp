@@ -34,8 +34,11 @@ TEST(StartSetsTest, FamiliarRulesStartWhereTheyMust) {
   const ParseRule* doctype = grammar().documentTypeDeclaration.get();
   EXPECT_FALSE(ruledOut(doctype, '<'));
   EXPECT_TRUE(ruledOut(doctype, 'D'));
-  // Separators may be absent: never ruled out.
-  EXPECT_TRUE(grammar().ps->mayBeEmpty || !ruledOut(grammar().ps.get(), ' '));
+  // A parameter separator is a blank, a reference, a comment, or nothing at
+  // the end of the input only: ruled out before a letter.
+  EXPECT_FALSE(ruledOut(grammar().ps.get(), ' '));
+  EXPECT_FALSE(ruledOut(grammar().ps.get(), '%'));
+  EXPECT_TRUE(ruledOut(grammar().ps.get(), 'a'));
   // An attribute value may be empty, but not before the end of its tag: the
   // attribute specification a start tag tries last is passed over there.
   const ParseRule* attribute = grammar().attributeSpecification.get();
