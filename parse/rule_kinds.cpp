@@ -42,9 +42,9 @@ int32_t RegexRule::matchBody(ParseSession& s, ParseNode* node, uint32_t) {
 }
 
 ParseRule::StartFrom RegexRule::startSet(uint64_t set[4], bool& empty) const {
-  if (pattern_.empty() || !compiled_) {  // never applicable: claims nothing
-    for (int i = 0; i < 4; ++i) set[i] = ~uint64_t(0);
-    empty = true;
+  if (pattern_.empty() || !compiled_) {  // never applicable: fails before every byte
+    for (int i = 0; i < 4; ++i) set[i] = 0;
+    empty = false;
     return StartFrom::Pattern;
   }
   return compiled_->startBytes(set, empty) ? StartFrom::Pattern : StartFrom::Anything;
