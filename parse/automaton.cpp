@@ -398,6 +398,28 @@ struct Nfa {
   }
 };
 
+// The byte sets of a tree that is nothing but sets in a row, in order;
+// false for any other tree and for runs long enough to matter for the state
+// limit.
+bool setRun(const std::vector<Node>& nodes, int32_t root, std::vector<int32_t>& run) {
+  constexpr size_t MaxRun = 64;
+  if (root < 0 || nodes.size() > 2 * MaxRun) return false;
+  std::vector<int32_t> work{root};
+  while (!work.empty()) {
+    const Node& n = nodes[size_t(work.back())];
+    work.pop_back();
+    if (n.kind == Node::Set) {
+      run.push_back(n.set);
+    } else if (n.kind == Node::Cat && n.a >= 0 && n.b >= 0) {
+      work.push_back(n.b);  // the left operand first
+      work.push_back(n.a);
+    } else {
+      return false;
+    }
+  }
+  return run.size() <= MaxRun;
+}
+
 }  // namespace
 
 std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t length, const unsigned char* translate) {
@@ -461,6 +483,24 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   for (size_t k = 0; k < parser.sets.size(); ++k)
     for (int32_t c = 0; c < classes; ++c)
       member[k * size_t(classes) + size_t(c)] = parser.sets[k].test(representative[size_t(c)]) ? 1 : 0;
+
+  // A pattern that is a run of byte sets, as most keywords and delimiters
+  // are, needs no subset construction: the automaton is the run itself,
+  // state 1 + k having read k bytes, as the construction would number it.
+  std::vector<int32_t> run;
+  if (setRun(parser.nodes, root, run)) {
+    const size_t n = run.size();
+    a->states_ = int32_t(n) + 2;
+    a->next_.assign(size_t(a->states_) * size_t(classes), 0);
+    a->accepts_.assign(size_t(a->states_), 0);
+    a->acceptsAtEnd_.assign(size_t(a->states_), 0);
+    a->accepts_[n + 1] = a->acceptsAtEnd_[n + 1] = 1;
+    for (size_t k = 0; k < n; ++k)
+      for (int32_t c = 0; c < classes; ++c)
+        if (member[size_t(run[k]) * size_t(classes) + size_t(c)])
+          a->next_[(k + 1) * size_t(classes) + size_t(c)] = static_cast<uint16_t>(k + 2);
+    return a;
+  }
 
   // Subset construction. State 1, the start, is the only one whose anchors
   // at the start hold, so it is never shared with a state reached later.
