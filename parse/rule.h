@@ -155,10 +155,7 @@ class _parserule {
     return false;
   }
   virtual int32_t applicable(Session&) { return Applicable; }
-  virtual int32_t matchBody(Session& s, Node* node, uint32_t flags) {
-    if (!expression.data()) return NoMatch;
-    return evaluate(s, node, &expression, flags);
-  }
+  virtual int32_t matchBody(Session& s, Node* node, uint32_t flags) { return plainBody(s, node, flags); }
 
   // Enters the rule (expr null) or evaluates expr, one of its expression
   // nodes, under parent.
@@ -171,7 +168,7 @@ class _parserule {
       // the limits below, which it still meets first.
       const bool ruledOut = !(flags & ReportFailure) && cannotStartAt(s);
       if (ruledOut && startFrom == StartFrom::Pattern) return NoMatch;
-      a = applicable(s);
+      a = plainKind ? Applicable : applicable(s);
       if (a == NotApplicable) {
         if (flags & ReportFailure) {
           if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, parent);
@@ -192,7 +189,7 @@ class _parserule {
       const Failure before{s.epoch(), s.position, s.depth, s.nodes, flags};
       const int32_t peak = s.peakDepth;
       s.peakDepth = ++s.depth;
-      r = matchBody(s, node, f);
+      r = plainKind ? plainBody(s, node, f) : matchBody(s, node, f);
       --s.depth;
       if (r == NoMatch)
         lastFailure = {before.epoch, before.position, s.peakDepth - before.depth, s.nodes - before.nodes, flags};
@@ -201,7 +198,7 @@ class _parserule {
       // The outermost rule entry brackets the parse for the stream.
       if (s.depth++ == 0) s.beginParse();
       if (s.depth > s.peakDepth) s.peakDepth = s.depth;
-      r = matchBody(s, node, f);
+      r = plainKind ? plainBody(s, node, f) : matchBody(s, node, f);
       if (--s.depth == 0) s.endParse();
     } else {
       r = evaluate(s, node, expr, f);
@@ -247,6 +244,10 @@ class _parserule {
   // alone (and the limits), so that a failure there can be remembered; set
   // by markTextOnlyRules (parse/rule_kinds.h).
   bool textOnly = false;
+  // Whether the rule is of this class itself, no kind derived from it, so
+  // that its applicability and body are this class's own and need no
+  // virtual call; set by markTextOnlyRules too.
+  bool plainKind = false;
 
  protected:
   // A node of this rule; the session's pool keeps the ones the engine let go.
@@ -291,6 +292,12 @@ class _parserule {
     return !(((startBytes[b >> 6] | emptyBytes[b >> 6]) >> (b & 63)) & 1);
   }
 
+  // matchBody of this class.
+  int32_t plainBody(Session& s, Node* node, uint32_t flags) {
+    if (!expression.data()) return NoMatch;
+    return evaluate(s, node, &expression, flags);
+  }
+
   // Evaluates one expression item under node.
   int32_t evaluate(Session& s, Node* node, const Expr* e, uint32_t flags) {
     const Item* item = e->data();
@@ -329,15 +336,14 @@ class _parserule {
         return NoMatch;
       return parse(s, node, flags, o);
     }
-    const typename S::Mark saved = s.save();
     const int32_t stamp = node->data()->position;
+    // A rule entry that fails leaves the stream as it found it.
     const int32_t r = item->rule->parse(s, node, flags | (discard ? uint32_t(Discard) : 0u), nullptr);
     if (r == NoMatch) {
       if (flags & ReportFailure) {
         if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, node);
         return Error;
       }
-      s.restore(saved);
     } else if (r == Error) {
       node->data()->position = stamp;
     }

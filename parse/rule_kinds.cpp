@@ -79,6 +79,7 @@ void markTextOnlyRules(std::initializer_list<ParseRule*> roots) {
   const std::vector<ParseRule*> rules = parse::reachableRules<_Stream, _Storage>(roots);
   for (ParseRule* r : rules) {
     const std::type_info& kind = typeid(*r);
+    r->plainKind = kind == typeid(ParseRule);
     r->textOnly = kind == typeid(ParseRule) || kind == typeid(RegexRule) || kind == typeid(OverrideRule) ||
                   kind == typeid(EndOfStream);
   }

@@ -74,8 +74,8 @@ class Comment : public ParseRule {
   StartFrom startSet(uint64_t*, bool&) const override { return StartFrom::Anything; }
 };
 
-// Sets textOnly on every rule reachable from roots whose outcome depends on
-// the text alone: a plain rule, a pattern, a guarded rule or the end of
+// Sets plainKind on every rule reachable from roots that is a ParseRule
+// itself, and textOnly on every one whose outcome depends on the text alone: a plain rule, a pattern, a guarded rule or the end of
 // input, referring only to such rules. Handlers, and kinds this file does
 // not know, read or change more than the text.
 void markTextOnlyRules(std::initializer_list<ParseRule*> roots);
