@@ -491,6 +491,7 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   if (setRun(parser.nodes, root, run)) {
     const size_t n = run.size();
     a->states_ = int32_t(n) + 2;
+    a->run_ = int32_t(n);
     a->next_.assign(size_t(a->states_) * size_t(classes), 0);
     a->accepts_.assign(size_t(a->states_), 0);
     a->acceptsAtEnd_.assign(size_t(a->states_), 0);
@@ -574,6 +575,13 @@ int32_t Automaton::match(const char* text, uint32_t length) const {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const uint16_t* next = next_.data();
   const size_t width = size_t(classes_);
+  // A run matches its length or nothing: only its last state accepts.
+  if (run_ > 0) {
+    if (length < uint32_t(run_)) return -1;
+    for (int32_t k = 0; k < run_; ++k)
+      if (next[size_t(k + 1) * width + classOf_[p[k]]] == 0) return -1;
+    return run_;
+  }
   int32_t last = -1;
   uint32_t state = 1;
   for (uint32_t i = 0;; ++i) {

@@ -39,6 +39,7 @@ class Automaton {
   Automaton() = default;
 
   int32_t states_ = 0;   // state 0 is dead, state 1 the start
+  int32_t run_ = 0;      // for a run of byte sets, its length: state 1 + k has read k bytes
   int32_t classes_ = 0;  // byte classes: the columns of next_
   uint8_t classOf_[256] = {};
   std::vector<uint16_t> next_;  // states_ * classes_
