@@ -168,9 +168,7 @@ bool Matcher::certainBytes(uint64_t set[4]) const {
   return true;
 }
 
-int32_t Matcher::match(const char* text, uint32_t length) const {
-  if (length > uint32_t(INT_MAX)) length = uint32_t(INT_MAX);
-  if (automaton_) return automaton_->match(text, length);
+int32_t Matcher::matchWithGnuRegex(const char* text, uint32_t length) const {
   if (!compiled_) return -1;
   regoff_t r = re_match(&compiled_->buffer, text, regoff_t(length), 0, nullptr);
   if (r < -1) return -2;

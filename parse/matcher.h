@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "parse/automaton.h"
 #include "stl/string.h"
 
 namespace parse {
@@ -15,7 +16,6 @@ namespace parse {
 // The case-folding table: 'A'..'Z' map to 'a'..'z', every other byte to itself.
 extern const unsigned char lowerCaseTable[256];
 
-class Automaton;
 
 class Matcher {
  public:
@@ -33,8 +33,11 @@ class Matcher {
   Matcher& operator=(const Matcher&) = delete;
 
   // Length of the longest match at the start of text[0, length); -1 when none,
-  // -2 when the matcher failed.
-  int32_t match(const char* text, uint32_t length) const;
+  // -2 when the matcher failed. Inline: terminals are matched by the million.
+  int32_t match(const char* text, uint32_t length) const {
+    if (length > uint32_t(INT32_MAX)) length = uint32_t(INT32_MAX);
+    return automaton_ ? automaton_->match(text, length) : matchWithGnuRegex(text, length);
+  }
 
   // The bytes a match can begin with and whether it can be empty (before
   // the end of the text); false when only GNU regex knows.
@@ -50,6 +53,7 @@ class Matcher {
  private:
   // Frees GNU regex's compiled pattern.
   void release();
+  int32_t matchWithGnuRegex(const char* text, uint32_t length) const;
 
   struct Compiled;
   Compiled* compiled_ = nullptr;
