@@ -163,13 +163,19 @@ class RunValidator::Walk {
   ParseNode* genericIdentifierSpecification(ParseNode* tag) const {
     return parse::findFirst(tag, r_.genericIdentifierSpecification.get());
   }
-  // The upper-cased text of the first name in a generic identifier specification.
-  String genericIdentifier(ParseNode* giSpec) const {
+  // The upper-cased text of the first name in a generic identifier
+  // specification, in `into`, whose room is kept from tag to tag.
+  const String& genericIdentifier(ParseNode* giSpec, String& into) const {
     ParseNode* n = parse::findFirst(giSpec, r_.name.get());
-    String g(n ? n->data()->text : String());
-    g.toUpper();
-    return g;
+    if (n)
+      into.assign(n->data()->text);
+    else
+      into.clear();
+    into.toUpper();
+    return into;
   }
+  // One for each step that reads a tag's name: none of them runs inside another.
+  String checkedName_, startName_, endName_, closingName_;
 
   // Sets flag for tag; true when it was not set before. Kept on the node, so
   // that it goes with the node when a walk that frees what it has done with
@@ -284,7 +290,7 @@ bool RunValidator::Walk::startTagCheck(const _Element& e, ParseNode*& node, Pars
       send(parse::Fatal, node, "Validator cannot continue, document structure invalid.");
       return false;
     }
-    const String g = genericIdentifier(parts.giSpec);
+    const String& g = genericIdentifier(parts.giSpec, checkedName_);
     const bool netStart = parts.netEnabling;
     announceStartTag(node, g, parts);
     if (stl::StrICmp(g.c_str(), e.name.c_str()) == 0) {
@@ -326,7 +332,7 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
     send(parse::Fatal, node, "Omitted start tag with no reference element.");
     return {Step::Next, next};
   }
-  const String g = genericIdentifier(parts.giSpec);
+  const String& g = genericIdentifier(parts.giSpec, startName_);
   const bool netStart = parts.netEnabling;
   announceStartTag(node, g, parts);
 
@@ -401,7 +407,7 @@ Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* c
     content->appendChild(makeEndTag(r_, e.name.c_str()));
     return {Step::Return, node};
   }
-  const String g = genericIdentifier(giSpec);
+  const String& g = genericIdentifier(giSpec, endName_);
   if (holds(node, r_.unclosedEndTag.get()) && firstTime(node, Announced))
     send(parse::Warning, node, "Unclosed end tag for element \"" + g + "\".");
   if (stl::StrICmp(g.c_str(), e.name.c_str()) == 0) {
@@ -566,7 +572,7 @@ RunValidator::Walk::Flow RunValidator::Walk::modelStep(Frame& f, ParseNode* node
 RunValidator::Walk::Flow RunValidator::Walk::characterDataStep(Frame& f, ParseNode* node) {
   if (isEndTag(node)) {
     ParseNode* giSpec = genericIdentifierSpecification(node);
-    const bool closes = giSpec ? stl::StrICmp(genericIdentifier(giSpec).c_str(), f.e->name.c_str()) == 0
+    const bool closes = giSpec ? stl::StrICmp(genericIdentifier(giSpec, closingName_).c_str(), f.e->name.c_str()) == 0
                              : f.netEnabled && holds(node, r_.nullEndTag.get());
     if (closes) {
       closeElement(*f.e, node, f.content, f.expectStartTag);
