@@ -106,7 +106,8 @@ struct ModelTables {
   // text, which all find the same; kept for paired groups of a few hundred
   // bytes whose names hold no separator.
   struct Group {
-    std::vector<std::pair<int32_t, int32_t>> names;  // start and length in the text
+    std::vector<std::pair<int32_t, int32_t>> names;  // start and length in the text, each name once
+    uint64_t firstBytes[4] = {0, 0, 0, 0};           // the bytes the names begin with
     int32_t depth = 0;                               // its deepest nesting inside
     int64_t missSteps = -1;                          // unknown until a walk has missed
   };
@@ -136,7 +137,17 @@ struct ModelTables {
       }
       const int32_t j = std::min(delimiter[size_t(i)], innerEnd);
       if (model.substr(size_t(i), size_t(j - i)).find(NameSeparator) != std::string_view::npos) return -2;
-      g.names.emplace_back(i, j - i);
+      // Each name once: a group of sequences with inclusions repeats the
+      // included names in every member.
+      const std::string_view name = model.substr(size_t(i), size_t(j - i));
+      bool known = false;
+      for (const auto& [start, length] : g.names)
+        known = known || model.substr(size_t(start), size_t(length)) == name;
+      if (!known) {
+        g.names.emplace_back(i, j - i);
+        const auto b = static_cast<unsigned char>(name[0]);
+        g.firstBytes[b >> 6] |= uint64_t(1) << (b & 63);
+      }
       i = j;
     }
     groups.push_back(std::move(g));
@@ -168,6 +179,7 @@ class ModelWalk {
   // Walks over input from now on, resuming what memo recorded (null: none).
   void reset(std::string_view input, ModelMemo* memo) {
     input_ = input;
+    namePos_ = -1;
     memo_ = memo;
     reach_ = 0;
     steps_ = 0;
@@ -315,12 +327,19 @@ class ModelWalk {
         skipGroups && innerEnd == close_[size_t(open)] ? tables_->groupAt(model_, open) : nullptr;
     // A walk that could stop for depth inside the group is walked.
     if (!g || depth + 1 + g->depth > parse::MaxModelDepth) return match(open + 1, innerEnd, pos, depth + 1);
-    const int32_t size = int32_t(input_.size());
-    const int32_t sep = int32_t(std::min(input_.find(NameSeparator, size_t(pos)), size_t(size)));
+    // The name at pos, found once for all the groups tried there.
+    if (pos != namePos_) {
+      const size_t size = input_.size();
+      namePos_ = pos;
+      nameEnd_ = int32_t(std::min(input_.find(NameSeparator, size_t(pos)), size));
+    }
+    const int32_t sep = nameEnd_;
     const std::string_view name = input_.substr(size_t(pos), size_t(sep - pos));
-    for (const auto& [start, length] : g->names)
-      if (size_t(length) == name.size() && model_.compare(size_t(start), size_t(length), name) == 0)
-        return match(open + 1, innerEnd, pos, depth + 1);
+    const auto b = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
+    if (!name.empty() && ((g->firstBytes[b >> 6] >> (b & 63)) & 1))
+      for (const auto& [start, length] : g->names)
+        if (size_t(length) == name.size() && model_.compare(size_t(start), size_t(length), name) == 0)
+          return match(open + 1, innerEnd, pos, depth + 1);
     if (g->missSteps < 0) {
       const int64_t before = steps_;
       const int32_t n = match(open + 1, innerEnd, pos, depth + 1);
@@ -522,6 +541,9 @@ class ModelWalk {
   int64_t steps_ = 0;
   ModelMemo* memo_ = nullptr;
   int32_t reach_ = 0;
+  // The name group() last read: where it begins (-1: none) and ends.
+  int32_t namePos_ = -1;
+  int32_t nameEnd_ = 0;
 };
 
 void raise(bool* tooDeep) {
