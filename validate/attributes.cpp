@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "doctype/content_model.h"
@@ -39,8 +40,31 @@ bool wholeMatch(const ParseRule* rule, const stl::_string<char>& text) {
 
 // Whether a terminal matches the whole of text: what wholeMatch finds, for
 // the single-token declared values, without a parse to run it in.
-bool wholeToken(const RegexRule& rule, const stl::_string<char>& text) {
-  return rule.longestMatch(text.c_str(), uint32_t(text.length())) == text.length();
+bool wholeToken(const RegexRule& rule, std::string_view text) {
+  return rule.longestMatch(text.data(), uint32_t(text.size())) == int32_t(text.size());
+}
+
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// text without the separator characters at its ends, as trim(Separators).
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isSeparator(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSeparator(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// text without one pair of quotes around it, as stripQuotes.
+std::string_view unquoted(std::string_view text) {
+  const size_t n = text.size();
+  if (n >= 2 && (text[0] == '"' || text[0] == '\'') && text[n - 1] == text[0]) return text.substr(1, n - 2);
+  return text;
+}
+
+// The upper-cased attribute name of a specification, for its messages.
+stl::_string<char> upperName(const stl::_string<char>& name) {
+  stl::_string<char> n(name);
+  n.toUpper();
+  return n;
 }
 
 // The production a declared value is checked with; null for CDATA and the
@@ -93,15 +117,17 @@ void report(ParseMessenger* messenger, ParseNode* at, const stl::_string<char>& 
 
 }  // namespace
 
-bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& definition,
-                         const stl::_string<char>& value) {
+namespace {
+
+// attributeValueValid on a view of the value: most values are checked
+// without a copy.
+bool valueValid(const SGMLrules& rules, const _AttributeDefinition& definition, std::string_view value) {
   if (!tokenised(definition.declaredValue)) return true;
-  stl::_string<char> v(value);
-  v.trim(Separators);
+  const std::string_view v = trimmed(value);
   if (v.empty()) return false;
   if (definition.declaredValue == DeclaredValue::Notation ||
       definition.declaredValue == DeclaredValue::NameTokenGroup)
-    return matchModel(definition.tokens.view(), v.view()) == v.length();
+    return matchModel(definition.tokens.view(), v) == int32_t(v.size());
   switch (definition.declaredValue) {
     case DeclaredValue::Entity:
     case DeclaredValue::Id:
@@ -117,7 +143,14 @@ bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& def
     default:
       break;
   }
-  return wholeMatch(productionFor(rules, definition.declaredValue), v);
+  return wholeMatch(productionFor(rules, definition.declaredValue), stl::_string<char>(v.data(), int32_t(v.size())));
+}
+
+}  // namespace
+
+bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& definition,
+                         const stl::_string<char>& value) {
+  return valueValid(rules, definition, value.view());
 }
 
 bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
@@ -136,11 +169,12 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
     ParseNode* valueNode = c->nextSibling() ? c->nextSibling()->nextSibling() : nullptr;
     const bool nameForm = c->data()->rule == rules.name.get() && valueNode;
 
-    stl::_string<char> n(c->data()->text);
-    n.toUpper();
-    const _AttributeDefinition* d = findAttributeDefinition(*list, n.c_str());
+    // Names are looked up ignoring case; the upper-cased name is made only
+    // for a message.
+    const stl::_string<char>& name = c->data()->text;
+    const _AttributeDefinition* d = findAttributeDefinition(*list, name.c_str());
     if (!d) {
-      report(messenger, spec, "Unknown attribute \"" + n + "\" for element \"" + e + "\".");
+      report(messenger, spec, "Unknown attribute \"" + upperName(name) + "\" for element \"" + e + "\".");
       continue;
     }
     seen.push_back(d);
@@ -148,15 +182,15 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
     // carries no value of its own to check.
     if (!nameForm) continue;
 
-    stl::_string<char> v(valueNode->data()->text);
-    stripQuotes(v);
-    if (!attributeValueValid(rules, *d, v))
-      report(messenger, spec, "Attribute \"" + n + "\" for element \"" + e + "\" is not valid.");
+    const std::string_view v = unquoted(valueNode->data()->text.view());
+    if (!valueValid(rules, *d, v))
+      report(messenger, spec, "Attribute \"" + upperName(name) + "\" for element \"" + e + "\" is not valid.");
     if (d->defaultKind == DefaultKind::Value && d->fixed) {
-      if (tokenised(d->declaredValue)) v.trim(Separators);
+      const std::string_view compared = tokenised(d->declaredValue) ? trimmed(v) : v;
       // "notmatch" is the message as users and tests know it.
-      if (!(v == fixedValue(*d)))
-        report(messenger, spec, "Attribute \"" + n + "\" for element \"" + e + "\" does notmatch default value.");
+      if (compared != fixedValue(*d).view())
+        report(messenger, spec,
+               "Attribute \"" + upperName(name) + "\" for element \"" + e + "\" does notmatch default value.");
     }
   }
 
