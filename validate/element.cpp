@@ -17,19 +17,22 @@ namespace {
 
 using String = stl::_string<char>;
 
-ParseNode* newNode(const ParseRule* rule, const char* text = nullptr) {
-  auto storage = std::make_unique<_Storage>();
-  storage->rule = rule;
-  if (text) storage->text = text;
-  return new ParseNode(std::move(storage));
+// A node of rule, from pool when there is one: a walk that frees what it is
+// done with into a parse's pool takes what it makes from there too.
+ParseNode* newNode(parse::_nodepool<_Storage>* pool, const ParseRule* rule, const char* text = nullptr) {
+  ParseNode* node = pool ? pool->take() : new ParseNode(std::make_unique<_Storage>());
+  node->data()->rule = rule;
+  if (text) node->data()->text = text;
+  return node;
 }
 
 // "[29] generic identifier specification" holding "[30] generic identifier"
 // holding "[55] name".
-ParseNode* newGenericIdentifierSpecification(const SGMLrules& rules, const char* name) {
-  ParseNode* giSpec = newNode(rules.genericIdentifierSpecification.get());
-  ParseNode* gi = newNode(rules.genericIdentifier.get());
-  gi->appendChild(newNode(rules.name.get(), name));
+ParseNode* newGenericIdentifierSpecification(const SGMLrules& rules, const char* name,
+                                             parse::_nodepool<_Storage>* pool) {
+  ParseNode* giSpec = newNode(pool, rules.genericIdentifierSpecification.get());
+  ParseNode* gi = newNode(pool, rules.genericIdentifier.get());
+  gi->appendChild(newNode(pool, rules.name.get(), name));
   giSpec->appendChild(gi);
   return giSpec;
 }
@@ -308,7 +311,7 @@ bool RunValidator::Walk::startTagCheck(const _Element& e, ParseNode*& node, Pars
     return false;
   }
   send(parse::Warning, node, "Optional start tag \"" + e.name + "\" missing, assuming start tag.");
-  ParseNode* tag = makeStartTag(r_, e.name.c_str());
+  ParseNode* tag = makeStartTag(r_, e.name.c_str(), pool_);
   ParseNode* first = content->parent() ? content->parent()->firstChild() : content;
   while (first->previousSibling()) first = first->previousSibling();
   first->insertBefore(tag);
@@ -372,7 +375,7 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   if (inferable) {
     if (const _Element* m = findElement(doctype_, missing.c_str())) {
       send(parse::Warning, node, "Optional start tag \"" + m->name + "\" missing, assuming start tag.");
-      ParseNode* tag = makeStartTag(r_, m->name.c_str());
+      ParseNode* tag = makeStartTag(r_, m->name.c_str(), pool_);
       content->appendChild(tag);
       children.append(m->name.view());
       // The tag that did not fit is met again as the inferred element's content.
@@ -381,7 +384,7 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   }
   if (e.endTagOmissible) {
     send(parse::Warning, node, "Optional end tag \"" + e.name + "\" missing, assuming end tag.");
-    content->appendChild(makeEndTag(r_, e.name.c_str()));
+    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
     return {Step::Return, node};
   }
   send(parse::SeverityError, node,
@@ -404,7 +407,7 @@ Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* c
     // An empty end tag stays in the run, so every enclosing element meets
     // it in turn and closes at it, up to the document element.
     send(parse::Warning, node, "Omitted end tag for element, closing element \"" + e.name + "\".");
-    content->appendChild(makeEndTag(r_, e.name.c_str()));
+    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
     return {Step::Return, node};
   }
   const String& g = genericIdentifier(giSpec, endName_);
@@ -419,7 +422,7 @@ Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* c
   // end tag may be omitted, up to the document element.
   if (e.endTagOmissible && isOpen(g)) {
     send(parse::Warning, node, "Optional end tag \"" + e.name + "\" missing, assuming end tag.");
-    content->appendChild(makeEndTag(r_, e.name.c_str()));
+    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
     return {Step::Return, node};
   }
   send(parse::SeverityError, node,
@@ -436,7 +439,7 @@ void RunValidator::Walk::closeElement(const _Element&, ParseNode* endTag, ParseN
 void RunValidator::Walk::endOfRun(const _Element& e, ParseNode* content) {
   if (e.endTagOmissible) {
     send(parse::Warning, nullptr, "Optional end tag \"" + e.name + "\" missing, assuming end tag.");
-    content->appendChild(makeEndTag(r_, e.name.c_str()));
+    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
     return;
   }
   send(parse::Fatal, nullptr, "No close for element \"" + e.name + "\".");
@@ -529,7 +532,7 @@ RunValidator::Walk::Flow RunValidator::Walk::enter(ParseNode* node) {
   if (frames_.size() == 1) top_ = f.content;
   switch (f.e->declaredContent) {
     case DeclaredContent::Empty:
-      f.content->appendChild(makeEndTag(r_, f.e->name.c_str()));
+      f.content->appendChild(makeEndTag(r_, f.e->name.c_str(), pool_));
       return leave(flow, node);
     case DeclaredContent::Cdata:
     case DeclaredContent::Rcdata:
@@ -606,18 +609,18 @@ RunValidator::Walk::Flow RunValidator::Walk::leave(Flow flow, ParseNode* node) {
   return flow;
 }
 
-ParseNode* makeStartTag(const SGMLrules& rules, const char* name) {
-  ParseNode* tag = newNode(rules.startTag.get());
-  tag->appendChild(newNode(rules.documentTypeSpecification.get()));
-  tag->appendChild(newGenericIdentifierSpecification(rules, name));
-  tag->appendChild(newNode(rules.attributeSpecificationList.get()));
+ParseNode* makeStartTag(const SGMLrules& rules, const char* name, parse::_nodepool<_Storage>* pool) {
+  ParseNode* tag = newNode(pool, rules.startTag.get());
+  tag->appendChild(newNode(pool, rules.documentTypeSpecification.get()));
+  tag->appendChild(newGenericIdentifierSpecification(rules, name, pool));
+  tag->appendChild(newNode(pool, rules.attributeSpecificationList.get()));
   return tag;
 }
 
-ParseNode* makeEndTag(const SGMLrules& rules, const char* name) {
-  ParseNode* tag = newNode(rules.endTag.get());
-  tag->appendChild(newNode(rules.documentTypeSpecification.get()));
-  tag->appendChild(newGenericIdentifierSpecification(rules, name));
+ParseNode* makeEndTag(const SGMLrules& rules, const char* name, parse::_nodepool<_Storage>* pool) {
+  ParseNode* tag = newNode(pool, rules.endTag.get());
+  tag->appendChild(newNode(pool, rules.documentTypeSpecification.get()));
+  tag->appendChild(newGenericIdentifierSpecification(rules, name, pool));
   return tag;
 }
 

@@ -15,11 +15,12 @@ struct _Element;
 // A "[14] start-tag" node for name, shaped like a parsed one (document type
 // specification, generic identifier specification holding the name, empty
 // attribute specification list), with empty texts and no position. The
-// caller owns it.
-ParseNode* makeStartTag(const SGMLrules& rules, const char* name);
+// caller owns it, as if it came from new; its nodes come from pool when one
+// is given.
+ParseNode* makeStartTag(const SGMLrules& rules, const char* name, parse::_nodepool<_Storage>* pool = nullptr);
 // A "[19] end-tag" node for name, shaped like makeStartTag's but without an
 // attribute specification list. The caller owns it.
-ParseNode* makeEndTag(const SGMLrules& rules, const char* name);
+ParseNode* makeEndTag(const SGMLrules& rules, const char* name, parse::_nodepool<_Storage>* pool = nullptr);
 
 // Validates element from node on. content is the node that receives the
 // element's content (its start tag); the driver passes the first child of
