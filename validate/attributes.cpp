@@ -162,9 +162,9 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
   // each stands for its name.
   std::vector<const _AttributeDefinition*> seen;
 
-  for (ParseNode* spec = first; spec; spec = spec->nextSibling()) {
-    if (spec->data()->rule != rules.attributeSpecification.get()) continue;
-    ParseNode* c = spec->firstChild();
+  for (ParseNode* attr = first; attr; attr = attr->nextSibling()) {
+    if (attr->data()->rule != rules.attributeSpecification.get()) continue;
+    ParseNode* c = attr->firstChild();
     if (!c) continue;
     ParseNode* valueNode = c->nextSibling() ? c->nextSibling()->nextSibling() : nullptr;
     const bool nameForm = c->data()->rule == rules.name.get() && valueNode;
@@ -174,7 +174,7 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
     const stl::_string<char>& name = c->data()->text;
     const _AttributeDefinition* d = findAttributeDefinition(*list, name.c_str());
     if (!d) {
-      report(messenger, spec, "Unknown attribute \"" + upperName(name) + "\" for element \"" + e + "\".");
+      report(messenger, attr, "Unknown attribute \"" + upperName(name) + "\" for element \"" + e + "\".");
       continue;
     }
     seen.push_back(d);
@@ -184,12 +184,12 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
 
     const std::string_view v = unquoted(valueNode->data()->text.view());
     if (!valueValid(rules, *d, v))
-      report(messenger, spec, "Attribute \"" + upperName(name) + "\" for element \"" + e + "\" is not valid.");
+      report(messenger, attr, "Attribute \"" + upperName(name) + "\" for element \"" + e + "\" is not valid.");
     if (d->defaultKind == DefaultKind::Value && d->fixed) {
       const std::string_view compared = tokenised(d->declaredValue) ? trimmed(v) : v;
       // "notmatch" is the message as users and tests know it.
       if (compared != fixedValue(*d).view())
-        report(messenger, spec,
+        report(messenger, attr,
                "Attribute \"" + upperName(name) + "\" for element \"" + e + "\" does notmatch default value.");
     }
   }
