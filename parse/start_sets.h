@@ -230,9 +230,12 @@ void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
   // pattern, fixed from the start, or of a choice whose earlier operands
   // certainly fail, which holds less as their sets grow, so what a Not
   // matches nothing before only grows too.
+  // Rules are found from the roots down, so the ones they refer to come
+  // later: taken last first, most sets are final after one round.
   for (bool changed = true; changed;) {
     changed = false;
-    for (Rule* r : rules) {
+    for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+      Rule* r = *it;
       if (r->startFrom != Rule::StartFrom::Expression || !r->expression.data()) continue;
       const startsets::Start s = startsets::ofExpr<S, T>(&r->expression);
       for (int i = 0; i < 4; ++i) {
