@@ -13,19 +13,6 @@
 
 namespace {
 
-// Separator characters, ignored around the value of a tokenised attribute.
-constexpr const char* Separators = " \t\r\n";
-
-// Removes one pair of quotes when the same quote character opens and closes
-// the text; "\"x'" keeps both characters.
-void stripQuotes(stl::_string<char>& v) {
-  const int32_t n = v.length();
-  if (n >= 2 && (v[0] == '"' || v[0] == '\'') && v[n - 1] == v[0]) {
-    v.erase(n - 1, 1);
-    v.erase(0, 1);
-  }
-}
-
 // Whether rule matches the whole of text, parsed as an input of its own.
 bool wholeMatch(const ParseRule* rule, const stl::_string<char>& text) {
   if (!rule) return false;
@@ -44,16 +31,18 @@ bool wholeToken(const RegexRule& rule, std::string_view text) {
   return rule.longestMatch(text.data(), uint32_t(text.size())) == int32_t(text.size());
 }
 
+// Separator characters, ignored around the value of a tokenised attribute.
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// text without the separator characters at its ends, as trim(Separators).
+// text without the separator characters at its ends.
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isSeparator(text.front())) text.remove_prefix(1);
   while (!text.empty() && isSeparator(text.back())) text.remove_suffix(1);
   return text;
 }
 
-// text without one pair of quotes around it, as stripQuotes.
+// text without one pair of quotes, when the same quote character opens and
+// closes it; "\"x'" keeps both characters.
 std::string_view unquoted(std::string_view text) {
   const size_t n = text.size();
   if (n >= 2 && (text[0] == '"' || text[0] == '\'') && text[n - 1] == text[0]) return text.substr(1, n - 2);
@@ -102,22 +91,14 @@ bool tokenised(DeclaredValue v) { return v != DeclaredValue::Cdata; }
 // The value a #FIXED default binds, in the form a specified value is
 // compared in: separators around the literal and its quotes removed, and
 // for tokenised values the separators inside the quotes too.
-stl::_string<char> fixedValue(const _AttributeDefinition& d) {
-  stl::_string<char> v(d.defaultValue);
-  v.trim(Separators);
-  stripQuotes(v);
-  if (tokenised(d.declaredValue)) v.trim(Separators);
-  return v;
+std::string_view fixedValue(const _AttributeDefinition& d) {
+  const std::string_view v = unquoted(trimmed(d.defaultValue.view()));
+  return tokenised(d.declaredValue) ? trimmed(v) : v;
 }
-
 
 void report(ParseMessenger* messenger, ParseNode* at, const stl::_string<char>& text) {
   if (messenger) messenger->message(parse::SeverityError, at, text);
 }
-
-}  // namespace
-
-namespace {
 
 // attributeValueValid on a view of the value: most values are checked
 // without a copy.
@@ -188,7 +169,7 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
     if (d->defaultKind == DefaultKind::Value && d->fixed) {
       const std::string_view compared = tokenised(d->declaredValue) ? trimmed(v) : v;
       // "notmatch" is the message as users and tests know it.
-      if (compared != fixedValue(*d).view())
+      if (compared != fixedValue(*d))
         report(messenger, attr,
                "Attribute \"" + upperName(name) + "\" for element \"" + e + "\" does notmatch default value.");
     }
