@@ -553,7 +553,24 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   }
   a->states_ = int32_t(sets.size());
   a->next_.resize(size_t(a->states_) * size_t(classes), 0);
+  a->findLoops();
   return a;
+}
+
+// A text run such as data between tags stays in one state for most of its
+// bytes; following the table there makes each byte wait for the previous
+// one's transition. A state that goes back to itself gets the table of the
+// bytes that keep it there, read without that wait.
+void Automaton::findLoops() {
+  const size_t width = size_t(classes_);
+  loopOf_.assign(size_t(states_), -1);
+  for (int32_t s = 1; s < states_; ++s) {
+    bool loops = false;
+    for (size_t c = 0; c < width && !loops; ++c) loops = next_[size_t(s) * width + c] == s;
+    if (!loops) continue;
+    loopOf_[size_t(s)] = int32_t(stays_.size() / 256);
+    for (int b = 0; b < 256; ++b) stays_.push_back(next_[size_t(s) * width + classOf_[b]] == s ? 1 : 0);
+  }
 }
 
 void Automaton::startBytes(uint64_t set[4], bool& empty) const {
@@ -584,14 +601,22 @@ int32_t Automaton::match(const char* text, uint32_t length) const {
   }
   int32_t last = -1;
   uint32_t state = 1;
-  for (uint32_t i = 0;; ++i) {
+  for (uint32_t i = 0;;) {
     if (i == length) {
       if (acceptsAtEnd_[state]) last = int32_t(i);
       return last;
     }
     if (accepts_[state]) last = int32_t(i);
-    state = next[state * width + classOf_[p[i]]];
-    if (state == 0) return last;
+    const uint32_t to = next[state * width + classOf_[p[i]]];
+    if (to == 0) return last;
+    ++i;
+    // Staying in a state, the walk would find the same acceptance at every
+    // byte: the last one is the one that counts, and the loop above sets it.
+    if (to == state) {
+      const uint8_t* stays = stays_.data() + size_t(loopOf_[state]) * 256;
+      while (i < length && stays[p[i]]) ++i;
+    }
+    state = to;
   }
 }
 

@@ -37,6 +37,7 @@ class Automaton {
 
  private:
   Automaton() = default;
+  void findLoops();
 
   int32_t states_ = 0;   // state 0 is dead, state 1 the start
   int32_t run_ = 0;      // for a run of byte sets, its length: state 1 + k has read k bytes
@@ -45,6 +46,10 @@ class Automaton {
   std::vector<uint16_t> next_;  // states_ * classes_
   std::vector<uint8_t> accepts_;       // a match may end here, before the end of the text
   std::vector<uint8_t> acceptsAtEnd_;  // a match may end here at the end of the text ($)
+  // For a state with a transition to itself, the index of its table in
+  // stays_ (256 bytes: 1 where the byte keeps the state); -1 otherwise.
+  std::vector<int32_t> loopOf_;
+  std::vector<uint8_t> stays_;
 };
 
 }  // namespace parse
