@@ -680,6 +680,17 @@ void ModelMatcher::append(std::string_view name) {
   input_.append(NameSeparator);
 }
 
+void ModelMatcher::clear() {
+  input_.clear();
+  if (flat_) {
+    flat_->matched = 0;
+  } else {
+    state_->memo.loops.clear();
+    state_->memo.walk = 0;
+    state_->memo.unchanged = 0;
+  }
+}
+
 void ModelMatcher::truncate(int32_t length) {
   if (length < 0 || length >= input_.length()) return;
   input_.erase(length);

@@ -54,6 +54,10 @@ class ModelMatcher {
   ModelMatcher(const ModelMatcher&) = delete;
   ModelMatcher& operator=(const ModelMatcher&) = delete;
 
+  // Back to no input, as fresh() would make it: a matcher given back when
+  // its element closes serves the next element of the type.
+  void clear();
+
   // The input: generic identifiers, each ended by NameSeparator.
   const stl::String& input() const { return input_; }
   int32_t length() const { return input_.length(); }

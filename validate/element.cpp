@@ -246,7 +246,14 @@ class RunValidator::Walk {
   std::vector<ParseNode*> closed_;
   // A matcher of each element type's model met so far, without input: the
   // pattern of the matchers of the elements of that type.
-  std::unordered_map<const _Element*, std::unique_ptr<ModelMatcher>> models_;
+  // Per element type: the matcher read from its model, and those of closed
+  // elements, cleared, for the next elements of the type (a matcher with its
+  // memo is a handful of allocations, and most elements are small).
+  struct Models {
+    std::unique_ptr<ModelMatcher> pattern;
+    std::vector<std::unique_ptr<ModelMatcher>> spare;
+  };
+  std::unordered_map<const _Element*, Models> models_;
 
   // The names each element type's model requires, as requiredNames finds
   // them, read once per type: an omitted start tag is looked for whenever a
@@ -267,9 +274,19 @@ class RunValidator::Walk {
   }
 
   std::unique_ptr<ModelMatcher> matcherFor(const _Element& e) {
-    std::unique_ptr<ModelMatcher>& model = models_[&e];
-    if (!model) model = std::make_unique<ModelMatcher>(e.contentModel.view());
-    return model->fresh();
+    Models& m = models_[&e];
+    if (!m.spare.empty()) {
+      std::unique_ptr<ModelMatcher> reused = std::move(m.spare.back());
+      m.spare.pop_back();
+      return reused;
+    }
+    if (!m.pattern) m.pattern = std::make_unique<ModelMatcher>(e.contentModel.view());
+    return m.pattern->fresh();
+  }
+  void giveBack(Frame& f) {
+    if (!f.children) return;
+    f.children->clear();
+    models_[f.e].spare.push_back(std::move(f.children));
   }
 };
 
@@ -591,6 +608,7 @@ RunValidator::Walk::Flow RunValidator::Walk::characterDataStep(Frame& f, ParseNo
 // to arrive (Consumed) is where its caller goes on.
 RunValidator::Walk::Flow RunValidator::Walk::leave(Flow flow, ParseNode* node) {
   ParseNode* tag = frames_.back().content;
+  giveBack(frames_.back());
   frames_.pop_back();
   if (frames_.empty()) {
     state_ = Ended;

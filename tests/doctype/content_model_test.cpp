@@ -234,8 +234,8 @@ std::string randomModel(uint32_t& state, int32_t depth = 0) {
 }
 
 // The incremental matcher against matchModel over the same input, while the
-// input grows a name at a time and loses names at its end, as validation
-// builds it: random models, the hostile texts, and real models (the HTML 4.01
+// input grows a name at a time, loses names at its end, or is cleared for
+// the next element, as validation builds it: random models, the hostile texts, and real models (the HTML 4.01
 // BODY model after its inclusions are rewritten, which repeats one wide
 // or-group of sequences).
 TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) {
@@ -271,7 +271,11 @@ TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) 
     for (int step = 0; step < 60; ++step) {
       state = state * 1103515245u + 12345u;
       const uint32_t r = (state >> 16) % 100;
-      if (r < 70 || boundaries.empty()) {
+      if (r >= 97 && !boundaries.empty()) {
+        // Given back when its element closes and taken for the next one.
+        m.clear();
+        boundaries.clear();
+      } else if (r < 70 || boundaries.empty()) {
         boundaries.push_back(m.length());
         m.append(names[r % (sizeof names / sizeof names[0])]);
       } else {
