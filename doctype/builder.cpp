@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "grammar/compact_tree.h"
 #include "grammar/sgml_rules.h"
 #include "parse/tree_queries.h"
 
@@ -54,28 +55,43 @@ class Builder {
   Builder(const SGMLrules& rules, _DocTypeCache& doctype) : r_(rules), d_(doctype) {}
 
   void build(ParseNode* subset) {
-    parse::flattenRules(subset, {r_.genericIdentifier.get(), r_.rankStem.get(), r_.rankSuffix.get(),
-                                 r_.startTagMinimization.get(), r_.endTagMinimization.get(),
-                                 r_.declaredContent.get(), r_.contentToken.get(), r_.connector.get(), r_.name.get(),
-                                 r_.attributeName.get(), r_.declaredValue.get(), r_.defaultValue.get(),
-                                 r_.notationName.get(), r_.parameterLiteral.get(), r_.publicIdentifier.get(),
-                                 r_.systemIdentifier.get(), r_.mapName.get(), r_.mapSpecification.get()});
-    for (ParseNode* c = subset->firstChild(); c; c = c->nextSibling()) {
-      const ParseRule* rule = c->data()->rule;
-      if (rule == r_.elementDeclaration.get())
-        element(c);
-      else if (rule == r_.attributeDefinitionListDeclaration.get())
-        attributeList(c);
-      else if (rule == r_.notationDeclaration.get())
-        notation(c);
-      else if (rule == r_.shortReferenceMappingDeclaration.get())
-        shortReferenceMap(c);
-      else if (rule == r_.shortReferenceUseDeclaration.get())
-        shortReferenceUse(c);
-    }
+    flatten(subset, 0);
+    for (ParseNode* c = subset->firstChild(); c; c = c->nextSibling()) add(c);
+  }
+
+  // One child of the subset: flattened as build flattens the subset (a
+  // flattening never reaches past the node it flattens), then added.
+  void declaration(ParseNode* decl) {
+    flatten(decl, stl::StopAtParent | stl::StopAtNextSibling);
+    add(decl);
   }
 
  private:
+  void flatten(ParseNode* root, uint32_t stops) {
+    parse::flattenRules(root,
+                        {r_.genericIdentifier.get(), r_.rankStem.get(), r_.rankSuffix.get(),
+                         r_.startTagMinimization.get(), r_.endTagMinimization.get(), r_.declaredContent.get(),
+                         r_.contentToken.get(), r_.connector.get(), r_.name.get(), r_.attributeName.get(),
+                         r_.declaredValue.get(), r_.defaultValue.get(), r_.notationName.get(),
+                         r_.parameterLiteral.get(), r_.publicIdentifier.get(), r_.systemIdentifier.get(),
+                         r_.mapName.get(), r_.mapSpecification.get()},
+                        stops);
+  }
+
+  void add(ParseNode* c) {
+    const ParseRule* rule = c->data()->rule;
+    if (rule == r_.elementDeclaration.get())
+      element(c);
+    else if (rule == r_.attributeDefinitionListDeclaration.get())
+      attributeList(c);
+    else if (rule == r_.notationDeclaration.get())
+      notation(c);
+    else if (rule == r_.shortReferenceMappingDeclaration.get())
+      shortReferenceMap(c);
+    else if (rule == r_.shortReferenceUseDeclaration.get())
+      shortReferenceUse(c);
+  }
+
   template <typename K>
   ParseNode* first(ParseNode* node, const std::unique_ptr<K>& rule) const {
     return parse::findFirst(node, rule.get());
@@ -337,4 +353,30 @@ bool buildDocType(const SGMLrules& rules, ParseNode* subset, _DocTypeCache& doct
   if (!subset) return false;
   Builder(rules, doctype).build(subset);
   return true;
+}
+
+void buildDeclaration(const SGMLrules& rules, ParseNode* decl, _DocTypeCache& doctype) {
+  if (decl) Builder(rules, doctype).declaration(decl);
+}
+
+void DeclarationFeed::watch(ParseSession& s) {
+  s.observer = this;
+  s.observed = rules_.documentTypeDeclarationSubset.get();
+  pool_ = &s.pool;
+}
+
+void DeclarationFeed::added(ParseNode* node, ParseNode* first) {
+  if (!subset_) subset_ = node;
+  if (node != subset_) return;
+  for (ParseNode* n = first; n;) {
+    ParseNode* next = n->nextSibling();
+    // Compaction joins a node with following siblings of its rule (runs of
+    // data characters), which a subset never has at its top: the item is
+    // compacted as in the whole tree.
+    compactItem(rules_, n);
+    buildDeclaration(rules_, n, doctype_);
+    n->unlink();
+    pool_->give(n);
+    n = next;
+  }
 }

@@ -95,10 +95,10 @@ void flattenNode(ParseNode* node) {
   delete node->takeChildren();
 }
 
-void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
+void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules, uint32_t stops) {
   if (!root) return;
   const RuleList flattened(rules);
-  Walk w(root, 0);
+  Walk w(root, stops);
   for (ParseNode* n = w.current(); n; n = w.advance())
     if (n->data()->rule && flattened.has(n->data()->rule)) flattenNode(n);
 }

@@ -137,6 +137,19 @@ void mergeSet(const stl::_set<T>& from, stl::_set<T>& to) {
   }
 }
 
+// As mergeSet, moving the records of from (left empty) instead of copying.
+template <typename T>
+void moveSet(stl::_set<T>& from, stl::_set<T>& to) {
+  if (to.count() == 0) {
+    to = std::move(from);
+    return;
+  }
+  while (from.count() > 0) {
+    std::unique_ptr<T> record = from.takeAt(from.count() - 1);
+    (void)to.insert(record);
+  }
+}
+
 void mergeDocType(const _DocTypeCache& from, _DocTypeCache& to) {
   mergeSet(from.entities, to.entities);
   mergeSet(from.elements, to.elements);
@@ -177,6 +190,12 @@ bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doct
   ParseNode root(std::make_unique<_Storage>());
   LimitMessenger limits(s);
   s.messenger = &limits;
+  // The declarations are built as the parse adds them. A parse that fails
+  // adds none of them (the entities it declared stay, as they are recorded
+  // by the parse itself), so what the feed adds waits aside until then.
+  _DocTypeCache built;
+  DeclarationFeed feed(*rules, built);
+  feed.watch(s);
   if (rules->documentTypeDeclarationSubset->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match) {
     if (limit && limits.hit) *limit = "line " + lineText(lineOf(text, limits.offset)) + ": " + limits.text;
     return false;
@@ -187,10 +206,12 @@ bool SGMLparser::loadDocType(const stl::_string<char>& path, _DocTypeCache& doct
   if (unparsedLine && s.remaining() > 0) {
     *unparsedLine = lineOf(text, s.originalOffset(s.position));
   }
-  compactTree(&root);
-  ParseNode* subset = root.firstChild();
-  if (subset && subset->data()->rule == rules->documentTypeDeclarationSubset.get())
-    buildDocType(*rules, subset, doctype);
+  // The feed took every declaration; the entities are in doctype already.
+  moveSet(built.elements, doctype.elements);
+  moveSet(built.attributeLists, doctype.attributeLists);
+  moveSet(built.notations, doctype.notations);
+  moveSet(built.shortReferenceMaps, doctype.shortReferenceMaps);
+  moveSet(built.shortReferenceUses, doctype.shortReferenceUses);
   return true;
 }
 

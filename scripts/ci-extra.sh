@@ -51,7 +51,7 @@ for case in tests/e2e/cases/*/; do
 done
 # The hostile inputs but the largest, which take minutes under memcheck and
 # run under AddressSanitizer in the sanitizer build.
-for case in pe-refers-to-itself pe-refers-to-itself-in-dtd literal-never-ends nested-model-groups nul-bytes \
+for case in pe-refers-to-itself pe-refers-to-itself-in-dtd declarations-before-a-failed-dtd literal-never-ends nested-model-groups nul-bytes \
             random-bytes cut-off dtd-not-a-file catalog-is-a-fifo long-catalog-line; do
   if tests/e2e/hostile.sh "$logs/sgmllint" "$case" > "$logs/case.out" 2>&1; then
     passed=$((passed + 1))

@@ -19,8 +19,10 @@ class BuilderTest : public ::testing::Test {
     rules_ = nullptr;
   }
 
-  // Parses and builds text as the driver does with a declaration subset.
-  // Fails the test when the text is not parsed to its end.
+  // Parses and builds text as the driver does with an internal subset:
+  // compacted and built once parsed. Fails the test when the text is not
+  // parsed to its end, or when building the declarations as the parse adds
+  // them (as the driver does with an external DTD) builds anything else.
   void build(const char* text) {
     ParseSession s;
     ParseNode root(std::make_unique<_Storage>());
@@ -33,6 +35,53 @@ class BuilderTest : public ::testing::Test {
     ParseNode* subset = parse::findFirst(&root, rules_->documentTypeDeclarationSubset.get());
     ASSERT_NE(subset, nullptr);
     EXPECT_TRUE(buildDocType(*rules_, subset, doctype_));
+
+    _DocTypeCache fed("fed");
+    ParseSession f;
+    ParseNode fedRoot(std::make_unique<_Storage>());
+    f.text = text;
+    f.rules = rules_;
+    f.doctype = &fed;
+    DeclarationFeed feed(*rules_, fed);
+    feed.watch(f);
+    ASSERT_EQ(rules_->documentTypeDeclarationSubset->parse(f, &fedRoot, parse::TopLevelFlags, nullptr), parse::Match);
+    EXPECT_EQ(describe(fed), describe(doctype_));
+    // What the feed took is gone from the tree.
+    subset = parse::findFirst(&fedRoot, rules_->documentTypeDeclarationSubset.get());
+    ASSERT_NE(subset, nullptr);
+    EXPECT_EQ(subset->firstChild(), nullptr);
+  }
+
+  // Every record of d, in the sets' order.
+  static std::string describe(const _DocTypeCache& d) {
+    std::string out;
+    for (const _Entity* x : d.entities)
+      out += "entity " + std::to_string(x->entityType) + " " + x->name.c_str() + " " +
+             std::to_string(x->textKind) + " [" + x->text.c_str() + "] " + describe(x->identifier) + "\n";
+    for (const _Element* x : d.elements)
+      out += "element " + std::string(x->name.c_str()) + " " + std::to_string(x->rank) + " " +
+             std::to_string(x->startTagOmissible) + std::to_string(x->endTagOmissible) + " " +
+             std::to_string(uint32_t(x->declaredContent)) + " " + x->contentModel.c_str() + "\n";
+    for (const _Attribute* x : d.attributeLists) {
+      out += "attlist " + std::string(x->element.c_str()) + "\n";
+      for (const _AttributeDefinition* a : x->definitions)
+        out += "  " + std::string(a->name.c_str()) + " " + std::to_string(uint32_t(a->declaredValue)) + " " +
+               a->tokens.c_str() + " " + std::to_string(uint32_t(a->defaultKind)) + " [" + a->defaultValue.c_str() +
+               "] " + std::to_string(a->fixed) + "\n";
+    }
+    for (const _Notation* x : d.notations)
+      out += "notation " + std::string(x->name.c_str()) + " " + describe(x->identifier) + "\n";
+    for (const _ShortReferenceMapping* x : d.shortReferenceMaps) {
+      out += "map " + std::string(x->name.c_str()) + "\n";
+      for (const _ShortReference* r : x->references)
+        out += "  " + std::string(r->delimiter.c_str()) + " " + r->entity.c_str() + "\n";
+    }
+    for (const _ShortReferenceUse* x : d.shortReferenceUses)
+      out += "usemap " + std::to_string(x->empty) + " " + x->map.c_str() + " " + x->element.c_str() + "\n";
+    return out;
+  }
+  static std::string describe(const _ExternalIdentifier& id) {
+    return std::to_string(id.kind) + " " + id.systemId.c_str() + " " + id.publicId.c_str();
   }
 
   const _Element* element(const char* name) const { return findElement(doctype_, name); }

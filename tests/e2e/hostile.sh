@@ -100,6 +100,22 @@ doc.sgml:1:11: fatal: No base element "DOC" defined.
 doc.sgml: fatal: Validation error, unable to validate document.
 OUT
     ;;
+  declarations-before-a-failed-dtd)
+    # The declarations a DTD makes before its load fails are not used,
+    # any more than those after: the load failed as a whole.
+    printf 'PUBLIC "-//T//DTD Doc//EN" doc.dtd\nPUBLIC "-//T//ENTITIES Loop//EN" loop.ent\n' > sgml/catalog
+    printf '<!ELEMENT DOC - - (#PCDATA)>\n<!ENTITY %% loop PUBLIC "-//T//ENTITIES Loop//EN">\n%%loop;\n' > sgml/doc.dtd
+    printf '<!-- again -->\n%%loop;\n' > sgml/loop.ent
+    { doctype; printf '<doc>x</doc>\n'; } > doc.sgml
+    run doc.sgml
+    expect 1 <<'OUT'
+doc.sgml: info: Loading DTD ./sgml/doc.dtd for the first time, please be patient this may take a few minutes.
+doc.sgml: fatal: DTD ./sgml/doc.dtd line 3: Entity "LOOP" nested too deeply, unable to continue.
+doc.sgml: fatal: Unable to load external file: ./sgml/doc.dtd
+doc.sgml:1:11: fatal: No base element "DOC" defined.
+doc.sgml: fatal: Validation error, unable to validate document.
+OUT
+    ;;
   literal-never-ends)
     printf '<!DOCTYPE DOC [ <!ENTITY %% a "x%%a;"> <!ENTITY %% r "%%a;"> <!ELEMENT DOC - - (#PCDATA)> ]>\n<doc>x</doc>\n' > doc.sgml
     run doc.sgml
