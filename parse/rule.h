@@ -130,6 +130,35 @@ class _parserule {
   using Expr = stl::_treenode<Item>;
   using Session = _parsesession<S, T>;
 
+  // Where the bytes a match of the rule can begin with come from: its
+  // expression, its own pattern (filled into set and empty), or nowhere
+  // known (any byte, possibly empty). A kind that matches by other means
+  // than its expression must answer Pattern or Anything.
+  enum class StartFrom : uint8_t { Expression, Pattern, Anything };
+
+  // What every rule entry reads first, together in the object's first cache
+  // line (after the virtual table pointer): a parse enters rules by the
+  // million, most of them only to pass them over.
+  bool discard;
+  bool transparent;
+  // mayBeEmpty: a match can be empty before any byte (the rule is never
+  // passed over). See startBytes for the rest.
+  bool mayBeEmpty = true;
+  // Whether the rule's outcome at a place depends on the text from there
+  // alone (and the limits), so that a failure there can be remembered; set
+  // by markTextOnlyRules (parse/rule_kinds.h).
+  bool textOnly = false;
+  // Whether the rule is of this class itself, no kind derived from it, so
+  // that its applicability and body are this class's own and need no
+  // virtual call; set by markTextOnlyRules too.
+  bool plainKind = false;
+  // Set by rule kinds that act on the node their match is placed under
+  // (handlers), which therefore always get an operand node of their own.
+  bool handlesMatches = false;
+  StartFrom startFrom = StartFrom::Anything;
+  // startBytes | emptyBytes: the bytes before which the rule may be entered.
+  uint64_t enterBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+
   _parserule(const char* name, bool keep, bool isTransparent)
       : discard(!keep), transparent(isTransparent), name_(name) {}
   _parserule(const _parserule&) = delete;
@@ -138,11 +167,6 @@ class _parserule {
 
   virtual const stl::_string<char>* name() const { return &name_; }
 
-  // Where the bytes a match of the rule can begin with come from: its
-  // expression, its own pattern (filled into set and empty), or nowhere
-  // known (any byte, possibly empty). A kind that matches by other means
-  // than its expression must answer Pattern or Anything.
-  enum class StartFrom { Expression, Pattern, Anything };
   virtual StartFrom startSet(uint64_t set[4], bool& empty) const {
     (void)set, (void)empty;
     return StartFrom::Expression;
@@ -224,30 +248,15 @@ class _parserule {
     return r;
   }
 
-  bool discard;
-  bool transparent;
   Expr expression;
-  // Set by rule kinds that act on the node their match is placed under
-  // (handlers), which therefore always get an operand node of their own.
-  bool handlesMatches = false;
 
   // The bytes a match can begin with, and those before which a match can be
-  // empty, as computeStartSets (parse/start_sets.h) found them; until then,
-  // anything. mayBeEmpty: before any byte (the rule is never passed over).
+  // empty, as computeStartSets (parse/start_sets.h) found them, with
+  // startFrom, mayBeEmpty and enterBytes; until then, anything.
   // certainBytes: for a pattern, the bytes with which it certainly matches.
-  StartFrom startFrom = StartFrom::Anything;
-  bool mayBeEmpty = true;
   uint64_t startBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
   uint64_t emptyBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
   uint64_t certainBytes[4] = {0, 0, 0, 0};
-  // Whether the rule's outcome at a place depends on the text from there
-  // alone (and the limits), so that a failure there can be remembered; set
-  // by markTextOnlyRules (parse/rule_kinds.h).
-  bool textOnly = false;
-  // Whether the rule is of this class itself, no kind derived from it, so
-  // that its applicability and body are this class's own and need no
-  // virtual call; set by markTextOnlyRules too.
-  bool plainKind = false;
 
  protected:
   // A node of this rule; the session's pool keeps the ones the engine let go.
@@ -289,7 +298,7 @@ class _parserule {
   bool cannotStartAt(Session& s) const {
     if (mayBeEmpty || s.remaining() == 0) return false;
     const unsigned char b = static_cast<unsigned char>(*s.current());
-    return !(((startBytes[b >> 6] | emptyBytes[b >> 6]) >> (b & 63)) & 1);
+    return !((enterBytes[b >> 6] >> (b & 63)) & 1);
   }
 
   // matchBody of this class.

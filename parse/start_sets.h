@@ -194,7 +194,7 @@ std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S
   return rules;
 }
 
-// Fills startFrom, startBytes, emptyBytes, certainBytes and mayBeEmpty of
+// Fills startFrom, startBytes, emptyBytes, certainBytes, mayBeEmpty and enterBytes of
 // every rule reachable from roots. Sets only grow from nothing until none changes, so rules that refer
 // to each other get the least sets that hold for all of them. Rules never
 // reached keep "anything", which the engine never passes over.
@@ -251,6 +251,7 @@ void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
     bool all = true;
     for (uint64_t b : r->emptyBytes) all = all && b == ~uint64_t(0);
     r->mayBeEmpty = all;
+    for (int i = 0; i < 4; ++i) r->enterBytes[i] = r->startBytes[i] | r->emptyBytes[i];
   }
 }
 

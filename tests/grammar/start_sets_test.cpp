@@ -22,7 +22,7 @@ std::vector<ParseRule*> reachableRules() {
 }
 
 bool ruledOut(const ParseRule* r, unsigned char b) {
-  return !r->mayBeEmpty && !(((r->startBytes[b >> 6] | r->emptyBytes[b >> 6]) >> (b & 63)) & 1);
+  return !r->mayBeEmpty && !((r->enterBytes[b >> 6] >> (b & 63)) & 1);
 }
 
 TEST(StartSetsTest, FamiliarRulesStartWhereTheyMust) {
