@@ -82,12 +82,11 @@ void DedOzozPM::flush() {
 void DedOzozPM::emit(uint32_t severity, bool positioned, Position at, const stl::_string<char>& text,
                      bool blankLineFirst) {
   if (sink_) {
-    stl::_string<wchar_t> wide;
-    stl::Convert(text, wide);
+    stl::Convert(text, wide_);
     if (positioned)
-      sink_->postAt(severity, wide, 0, at.line, at.column, 0);
+      sink_->postAt(severity, wide_, 0, at.line, at.column, 0);
     else
-      sink_->post(severity, wide, 0);
+      sink_->post(severity, wide_, 0);
   } else {
     // One write per message, so that messages of analyses running in other
     // threads never cut into it.

@@ -79,6 +79,9 @@ class DedOzozPM final : public ParseMessenger {
   bool dropDuplicates_;
   bool holding_ = false;
   std::vector<Ready> held_;
+  // The text of the message going out, for the sink; its room is kept from
+  // message to message.
+  stl::_string<wchar_t> wide_;
   // Offsets at which lines start, the first being 0, ascending.
   std::vector<int32_t> lineStarts_;
   std::set<std::tuple<uint32_t, int32_t, int32_t, std::string>> delivered_;
