@@ -17,8 +17,10 @@ class Automaton {
   // The automaton of pattern[0, length) under translate (may be null); null
   // when the pattern uses something this class does not compile, when the
   // translate table maps other bytes than letters, or when the automaton
-  // would grow past its state limit. The pattern is assumed to compile under
-  // GNU regex: errors are GNU regex's to report.
+  // would grow past its state limit. Every pattern GNU regex refuses (an
+  // unclosed group or list, a range that runs backwards, a trailing
+  // backslash, a class it does not know) is among those declined: a pattern
+  // compiled here is one GNU regex compiles, and errors are its to report.
   static std::unique_ptr<Automaton> compile(const char* pattern, int32_t length, const unsigned char* translate);
 
   // The length of the longest match at the start of text[0, length); -1 when

@@ -102,13 +102,14 @@ struct Matcher::Compiled {
 
 Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error,
                  Engine engine) {
-  const bool automatic = engine == Engine::Automatic && byteLocale();
-  std::string key;
-  if (automatic) {
-    key = cacheKey(pattern, translate);
-    // A pattern that compiled into an automaton before also compiled with
-    // GNU regex then; it cannot fail now.
-    if (automatonCache().find(key, &automaton_) && automaton_) return;
+  if (engine == Engine::Automatic && byteLocale()) {
+    const std::string key = cacheKey(pattern, translate);
+    // Null when the automaton declined the pattern, here or before.
+    if (!automatonCache().find(key, &automaton_)) {
+      automaton_ = Automaton::compile(pattern.c_str(), pattern.length(), translate);
+      automatonCache().add(key, automaton_);
+    }
+    if (automaton_) return;
   }
   auto* c = new Compiled;
   std::memset(&c->buffer, 0, sizeof c->buffer);
@@ -137,13 +138,6 @@ Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* transla
   c->buffer.newline_anchor = 0;
   // The translate table is ours and static; regfree must not free it.
   compiled_ = c;
-  if (automatic) {
-    std::shared_ptr<const Automaton> known;
-    if (automatonCache().find(key, &known)) return;  // declined before
-    automaton_ = Automaton::compile(pattern.c_str(), pattern.length(), translate);
-    automatonCache().add(key, automaton_);
-    if (automaton_) release();
-  }
 }
 
 void Matcher::release() {

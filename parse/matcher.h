@@ -1,8 +1,10 @@
 // Anchored, longest-match pattern matching for terminals and guards, behind
 // one small interface so that a faster matcher with identical results can
-// stand in for GNU regex: a pattern compiles with GNU regex, which decides
-// what is an error, and then, where it can, into an automaton that matches
-// exactly as GNU regex would.
+// stand in for GNU regex: a pattern compiles, where it can, into an
+// automaton that matches exactly as GNU regex would, and otherwise with GNU
+// regex, which decides what is an error. The automaton reads only syntax
+// that GNU regex accepts wherever it stands, and declines everything else,
+// so a pattern it compiles is one GNU regex compiles too.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,8 @@ class Matcher {
   enum class Engine { Automatic, GnuRegex };
 
   // Compiles pattern with the syntax 0x3f005 and the translate table (may be
-  // null). On failure fills error and the matcher never matches.
+  // null). On failure fills error (GNU regex's message) and the matcher
+  // never matches.
   Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error,
           Engine engine = Engine::Automatic);
   ~Matcher();

@@ -164,6 +164,38 @@ TEST(MatcherTest, AutomatonMatchesGnuRegexOnSyntaxCorners) {
   }
 }
 
+// A pattern the automaton compiles is one GNU regex compiles, so that
+// GNU regex need not be asked: random patterns over the syntax's operators,
+// and where both compile, the same lengths.
+TEST(MatcherTest, WhatTheAutomatonCompilesGnuRegexCompiles) {
+  const std::string alphabet = "ab()|*+?[]^$.\\-{}:=x";
+  Random random{2024};
+  const std::vector<std::string> texts = {"ab(x)|*+?[]^$.-{}:=", "aab]b-x$", "ba^.b{"};
+  int compiled = 0, refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string pattern;
+    const uint32_t length = 1 + random.next(8);
+    for (uint32_t k = 0; k < length; ++k) pattern += alphabet[random.next(uint32_t(alphabet.size()))];
+    for (const unsigned char* table : {static_cast<const unsigned char*>(nullptr), parse::lowerCaseTable}) {
+      stl::String error;
+      Matcher gnu(stl::String(pattern.c_str()), table, error, Matcher::Engine::GnuRegex);
+      const bool automaton =
+          parse::Automaton::compile(pattern.c_str(), int32_t(pattern.size()), table) != nullptr;
+      if (!gnu.ok()) ++refused;
+      if (!automaton) continue;
+      ++compiled;
+      ASSERT_TRUE(gnu.ok()) << "the automaton compiles \"" << pattern << "\", GNU regex says " << error.c_str();
+    }
+    if (i % 40 == 0) {
+      SCOPED_TRACE(pattern);
+      EXPECT_EQ(compare(pattern, parse::lowerCaseTable, inputsFor(pattern, texts), false), 0);
+    }
+  }
+  // Both kinds occur, or the test shows nothing.
+  EXPECT_GT(compiled, 5000);
+  EXPECT_GT(refused, 1000);
+}
+
 // What the automaton takes on and what it leaves to GNU regex.
 TEST(MatcherTest, AutomatonDeclinesWhatItCannotVouchFor) {
   struct Case {
