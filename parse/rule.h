@@ -71,7 +71,27 @@ struct _parsenode {
   explicit _parsenode(_parserule<S, T>* r) : code(RuleReference), rule(r) {}
   int32_t code = 0;
   _parserule<S, T>* rule = nullptr;  // not owned
+
+  // A parse reads the grammar's expressions for every rule it enters: their
+  // items, and their nodes (see _pooled below), come from block pools, one
+  // after the other as the grammar is built, rather than from wherever the
+  // general allocator finds room among the grammar's other allocations.
+  static void* operator new(size_t) {
+    return stl::_blockpool<sizeof(_parsenode), alignof(_parsenode)>::allocate();
+  }
+  static void operator delete(void* p) noexcept {
+    stl::_blockpool<sizeof(_parsenode), alignof(_parsenode)>::release(p);
+  }
 };
+
+}  // namespace parse
+
+template <typename S, typename T>
+struct stl::_pooled<parse::_parsenode<S, T>> {
+  static constexpr bool value = true;
+};
+
+namespace parse {
 
 template <typename S, typename T>
 class _parsesession;
