@@ -174,6 +174,8 @@ class _parserule {
   bool plainKind = false;
   // Set by rule kinds that act on the node their match is placed under
   // (handlers), which therefore always get an operand node of their own.
+  // They are the only kinds with a parse() of their own: any other rule is
+  // entered through this class's parse without a virtual call (enter).
   bool handlesMatches = false;
   StartFrom startFrom = StartFrom::Anything;
   // startBytes | emptyBytes: the bytes before which the rule may be entered.
@@ -327,10 +329,15 @@ class _parserule {
     return evaluate(s, node, &expression, flags);
   }
 
+  // Enters the rule under parent, as parse(s, parent, flags, nullptr).
+  int32_t enter(Session& s, Node* parent, uint32_t flags) {
+    return handlesMatches ? parse(s, parent, flags, nullptr) : _parserule::parse(s, parent, flags, nullptr);
+  }
+
   // Evaluates one expression item under node.
   int32_t evaluate(Session& s, Node* node, const Expr* e, uint32_t flags) {
     const Item* item = e->data();
-    if (item->code == RuleReference) return item->rule->parse(s, node, flags, nullptr);
+    if (item->code == RuleReference) return item->rule->enter(s, node, flags);
     return apply(item->code, s, node, e->firstChild(), flags);
   }
 
@@ -367,7 +374,7 @@ class _parserule {
     }
     const int32_t stamp = node->data()->position;
     // A rule entry that fails leaves the stream as it found it.
-    const int32_t r = item->rule->parse(s, node, flags | (discard ? uint32_t(Discard) : 0u), nullptr);
+    const int32_t r = item->rule->enter(s, node, flags | (discard ? uint32_t(Discard) : 0u));
     if (r == NoMatch) {
       if (flags & ReportFailure) {
         if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, node);
