@@ -98,11 +98,11 @@ int32_t _Stream::originalOffset(int32_t offset) const {
 
 void _Stream::endParse() {
   if (--parses_ > 0 || !gapped_) return;
-  stl::_string<char> whole(length_ + 1);
-  whole.assign(buffer_.get(), gapStart_);
-  whole.append(buffer_.get() + gapStart_ + gapLength_, length_ - gapStart_);
-  text = std::move(whole);
-  buffer_.reset();
+  // The gap closes in place and the text takes the buffer over: a large
+  // document is not copied once more at the end of its parse.
+  moveGap(length_);
+  buffer_.get()[length_] = '\0';
+  text.adopt(buffer_.release(), length_, capacity_);
   gapped_ = false;
 }
 
@@ -124,13 +124,14 @@ void _Stream::ensureGap(int32_t n) {
   // without holding room for half a large document that few documents use.
   const int64_t wanted = int64_t(length_) + n + std::max<int64_t>(length_ / 4, 4096);
   const int32_t capacity = int32_t(std::min<int64_t>(wanted, INT32_MAX - 1));
-  std::unique_ptr<char[]> grown(new char[size_t(capacity) + 1]);
+  std::unique_ptr<char, Free> grown(static_cast<char*>(std::malloc(size_t(capacity) + 1)));
+  if (!grown) std::abort();
   const int32_t after = length_ - gapStart_;
   const char* from = buffer_ ? buffer_.get() : text.c_str();
   const int32_t fromGap = buffer_ ? gapLength_ : 0;
   std::memcpy(grown.get(), from, size_t(gapStart_));
   std::memcpy(grown.get() + capacity - after, from + gapStart_ + fromGap, size_t(after));
-  grown[size_t(capacity)] = '\0';
+  grown.get()[capacity] = '\0';
   buffer_ = std::move(grown);
   capacity_ = capacity;
   gapLength_ = capacity - length_;

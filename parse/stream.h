@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -122,5 +123,9 @@ struct _Stream {
   int32_t capacity_ = 0;
   mutable int32_t gapStart_ = 0;
   int32_t gapLength_ = 0;
-  std::unique_ptr<char[]> buffer_;
+  // From malloc, so that the text can take it over when the parse ends.
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> buffer_;
 };

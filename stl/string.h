@@ -150,6 +150,21 @@ class _string {
     data_[0] = C(0);
   }
 
+  // Takes data, from malloc with room for capacity + 1 characters and a NUL
+  // at length, as its buffer, in place of copying a text made elsewhere (a
+  // capacity small enough for a block is copied, and data freed).
+  void adopt(C* data, int32_t length, int32_t capacity) {
+    if (small(capacity)) {
+      assign(data, length);
+      std::free(data);
+      return;
+    }
+    release(data_, capacity_);
+    data_ = data;
+    capacity_ = capacity;
+    length_ = length;
+  }
+
   // Ensures room for n characters and the NUL, growing as the stored texts
   // expect: double from the old capacity until it covers n, then one more.
   void reserve(int32_t n) {
