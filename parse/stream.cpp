@@ -112,17 +112,31 @@ void _Stream::enterBuffer(int32_t room) {
   gapStart_ = length_;
   gapLength_ = 0;
   gapped_ = true;
+  // A text made with room to spare (see reserveRoom) becomes the buffer as
+  // it is, its spare room the gap: a large document is not copied.
+  const int32_t capacity = text.capacity();
+  if (capacity - length_ >= room) {
+    if (char* own = text.detach()) {
+      buffer_.reset(own);
+      buffer_.get()[capacity] = '\0';
+      capacity_ = capacity;
+      gapLength_ = capacity - length_;
+      return;
+    }
+  }
   ensureGap(room);
   // The text lives in the buffer until the parse ends.
   text = stl::_string<char>();
 }
+
+int32_t _Stream::spareRoom(int32_t length) { return std::max<int32_t>(length / 4, 4096); }
 
 void _Stream::ensureGap(int32_t n) {
   if (gapLength_ >= n && buffer_) return;
   // Grows by a quarter of the text at least, so that growing stays rare
   // (and the whole text is copied a bounded number of times per doubling)
   // without holding room for half a large document that few documents use.
-  const int64_t wanted = int64_t(length_) + n + std::max<int64_t>(length_ / 4, 4096);
+  const int64_t wanted = int64_t(length_) + n + spareRoom(length_);
   const int32_t capacity = int32_t(std::min<int64_t>(wanted, INT32_MAX - 1));
   std::unique_ptr<char, Free> grown(static_cast<char*>(std::malloc(size_t(capacity) + 1)));
   if (!grown) std::abort();

@@ -48,6 +48,11 @@ struct _Stream {
   SGMLparser* parser = nullptr;
   _DocTypeCache* doctype = nullptr;
 
+  // The room beyond a text of length that a parse's first insertion gives
+  // it. A text made with that much room to spare (a document as the
+  // analysis prepares it) takes its insertions without being copied.
+  static int32_t spareRoom(int32_t length);
+
   // The text from position to its end, in one piece.
   const char* current() const {
     if (!gapped_) return text.c_str() + position;

@@ -118,9 +118,10 @@ stl::_string<char> settledDocumentTypeName(const SGMLrules& r, const ParseSessio
 // A session over text with the processor's context.
 void prepare(ParseSession& s, const stl::_string<char>& text, SGMLparser* parser, _DocTypeCache* doctype) {
   // Up to the first NUL byte, in a string made to measure: a document is
-  // copied whole, and growing would double it.
+  // copied whole, and growing would double it. The room the parse's entity
+  // insertions need comes with it, so that it is not copied again for them.
   const int32_t n = int32_t(strnlen(text.c_str(), size_t(text.length())));
-  s.text = stl::_string<char>(n + 1);
+  s.text = stl::_string<char>(n + _Stream::spareRoom(n));
   s.text.assign(text.c_str(), n);
   s.rules = parser->rules.get();
   s.parser = parser;

@@ -150,6 +150,16 @@ class _string {
     data_[0] = C(0);
   }
 
+  // Gives up the buffer, which came from malloc with room for capacity() + 1
+  // characters, to the caller, and starts again empty; null (the string
+  // unchanged) when the buffer is a small block.
+  C* detach() {
+    if (small(capacity_)) return nullptr;
+    C* data = data_;
+    allocate(1);
+    return data;
+  }
+
   // Takes data, from malloc with room for capacity + 1 characters and a NUL
   // at length, as its buffer, in place of copying a text made elsewhere (a
   // capacity small enough for a block is copied, and data freed).
