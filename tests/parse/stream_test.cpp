@@ -127,7 +127,8 @@ std::string rest(const _Stream& s) { return std::string(s.current(), s.remaining
 // insertion went. Whatever the engine does to the stream (insert at the
 // position, read on or not, save, restore), a stream inside a parse must show
 // the same text from the position on, the same length and the same mapping
-// as one outside a parse, and the same whole text once the parse ends. The
+// as one outside a parse, and the same whole text once the parse ends, with
+// the buffer made from the text or from a copy of it. The
 // mapping must equal undoing the insertions one by one, also where texts are
 // nested in each other.
 TEST(StreamTest, InsertionsDuringAParseMatchInsertionsOutsideOne) {
@@ -140,7 +141,12 @@ TEST(StreamTest, InsertionsDuringAParseMatchInsertionsOutsideOne) {
     };
     _Stream plain, parsing;
     plain.text = "<!DOCTYPE x [<!ENTITY a 'text'>]> &a; and %b; then &c; or more &d; to the end";
-    parsing.text = plain.text;
+    // With the room the analysis gives a document (the text becomes the
+    // buffer), or with none to spare (the first insertion that does not
+    // fit copies it into one).
+    const int32_t size = plain.text.length();
+    parsing.text = stl::_string<char>(size + (seed % 2 ? _Stream::spareRoom(size) : 0));
+    parsing.text.assign(plain.text.c_str(), size);
     parsing.beginParse();
     std::vector<_Stream::Mark> marks;
     for (int step = 0; step < 300; ++step) {
