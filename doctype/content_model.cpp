@@ -32,6 +32,13 @@ bool isDelimiter(char c) {
 
 bool isConnector(char c) { return c == ',' || c == '|' || c == '&'; }
 
+// Names are a few bytes: compared here rather than by a call.
+bool sameBytes(const char* a, const char* b, size_t n) {
+  for (size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 }  // namespace
 
 // What the repetitions of one model did with an input, kept between walks
@@ -338,7 +345,7 @@ class ModelWalk {
     const auto b = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
     if (!name.empty() && ((g->firstBytes[b >> 6] >> (b & 63)) & 1))
       for (const auto& [start, length] : g->names)
-        if (size_t(length) == name.size() && model_.compare(size_t(start), size_t(length), name) == 0)
+        if (size_t(length) == name.size() && sameBytes(model_.data() + start, name.data(), name.size()))
           return match(open + 1, innerEnd, pos, depth + 1);
     if (g->missSteps < 0) {
       const int64_t before = steps_;
@@ -485,7 +492,13 @@ class ModelWalk {
   // Whether the group opened at open, with inner text up to innerEnd, can
   // match nothing: an or-group when one of its tokens can, any other group
   // when all of them can. Without this, "(A,(B?,C?),D)" would refuse A then D.
+  // Asked of every group that matched nothing, as an or-group's members
+  // mostly do: the answer, once known, is read without a call.
   bool groupCanBeEmpty(int32_t open, int32_t innerEnd, int32_t depth) {
+    if (!canBeEmpty_.empty() && canBeEmpty_[size_t(open)] >= 0) return canBeEmpty_[size_t(open)] == 1;
+    return findGroupCanBeEmpty(open, innerEnd, depth);
+  }
+  __attribute__((noinline)) bool findGroupCanBeEmpty(int32_t open, int32_t innerEnd, int32_t depth) {
     if (canBeEmpty_.empty()) canBeEmpty_.assign(model_.size(), -1);
     int8_t& known = canBeEmpty_[size_t(open)];
     if (known < 0) known = regionCanBeEmpty(open + 1, innerEnd, depth + 1) ? 1 : 0;
