@@ -85,7 +85,8 @@ namespace {
 // delimiter from it on (the length when none), since a walk reads the same
 // names again and again.
 struct ModelTables {
-  explicit ModelTables(std::string_view model) : close(model.size(), -1), delimiter(model.size()) {
+  explicit ModelTables(std::string_view model)
+      : close(model.size(), -1), delimiter(model.size()), orMember(model.size(), 0) {
     const int32_t length = int32_t(model.size());
     std::vector<int32_t> open;
     for (int32_t i = 0; i < length; ++i) {
@@ -100,9 +101,15 @@ struct ModelTables {
       if (isDelimiter(model[size_t(i)])) next = i;
       delimiter[size_t(i)] = next;
     }
+    for (int32_t i = 0; i < length; ++i) {
+      const int32_t c = close[size_t(i)];
+      orMember[size_t(i)] = c >= 0 && c + 1 < length && model[size_t(c) + 1] == '|';
+    }
   }
   std::vector<int32_t> close;
   std::vector<int32_t> delimiter;
+  // Per "(": its group is followed by "|", as a member of an or-group is.
+  std::vector<uint8_t> orMember;
 
   // What a walk of a group knows before it starts: the names anywhere in
   // it, and the steps a walk of it takes from a name that is none of them.
@@ -119,6 +126,48 @@ struct ModelTables {
     int64_t missSteps = -1;                          // unknown until a walk has missed
   };
   static constexpr int32_t MaxGroupText = 512;
+
+  // A run of an or-group's members, from one of them on, that a walk passes
+  // over at a name none of them holds (see ModelWalk::runAt): each a group
+  // followed by "|" whose walk from such a name is known.
+  struct Run {
+    int32_t next = -1;        // the token after the last member's "|"
+    int64_t steps = 0;        // the steps walking the members takes
+    int32_t depth = 0;        // the deepest nesting inside any of them
+    bool canBeEmpty = false;  // one of them can match nothing
+    bool cut = false;         // ended at a member whose walk is not known yet
+  };
+  struct RunKey {
+    int32_t token, end, name;
+    bool operator==(const RunKey&) const = default;
+  };
+  struct RunKeyHash {
+    size_t operator()(const RunKey& k) const {
+      const uint64_t h = (uint64_t(uint32_t(k.token)) * 0x9E3779B97F4A7C15u) ^ (uint64_t(uint32_t(k.end)) << 17) ^
+                         (uint64_t(uint32_t(k.name)) * 0xC2B2AE3D27D4EB4Fu);
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  mutable std::unordered_map<RunKey, Run, RunKeyHash> runs;
+
+  // The number of a name of the model text, or -1 for any other name: the
+  // runs a walk may pass over at a name are kept by its number.
+  int32_t nameNumber(std::string_view model, std::string_view name) const {
+    if (!numbered) {
+      numbered = true;
+      for (size_t i = 0; i < model.size();) {
+        if (isDelimiter(model[i])) {
+          ++i;
+          continue;
+        }
+        const size_t j = size_t(delimiter[i]);
+        numbers.emplace(model.substr(i, j - i), int32_t(numbers.size()));
+        i = j;
+      }
+    }
+    const auto it = numbers.find(name);
+    return it == numbers.end() ? -1 : it->second;
+  }
 
   // The group opened at open, or null when it is not one a walk may skip.
   Group* groupAt(std::string_view model, int32_t open) const {
@@ -164,6 +213,8 @@ struct ModelTables {
   // Filled as walks meet groups. The walks of one text run one at a time.
   mutable std::vector<int32_t> groupIndex;  // per "(": -1 unknown, -2 none, else in groups
   mutable std::deque<Group> groups;         // a deque: a group stays where it is as others are added
+  mutable bool numbered = false;
+  mutable std::unordered_map<std::string_view, int32_t> numbers;  // views into the text
 };
 
 // One walk over one model text. tables, when given, are those of the text.
@@ -174,7 +225,8 @@ class ModelWalk {
         input_(input),
         tables_(tables ? std::move(tables) : std::make_shared<const ModelTables>(model)),
         close_(tables_->close),
-        delimiter_(tables_->delimiter) {}
+        delimiter_(tables_->delimiter),
+        orMember_(tables_->orMember) {}
 
   const std::shared_ptr<const ModelTables>& tables() const { return tables_; }
   // Whether a group that cannot take the next name is passed over (see group).
@@ -209,6 +261,14 @@ class ModelWalk {
     // (which sets pos back) and "&" share one group.
     int32_t passStart = start;
     for (;;) {
+      // Members of an or-group that cannot take the name at pos are passed
+      // over together, as walking them one by one would: they consume
+      // nothing, and only pos == start keeps each of them at that name.
+      if (skipGroups && pos == start && i < end && orMember_[size_t(i)] && pos < int32_t(input_.size()) &&
+          passOverRun(i, end, pos, depth, best)) {
+        if (tooDeep_) return 0;
+        continue;
+      }
       if (!step()) return 0;
       const int32_t before = pos;
       if (i < end && at(i) == '(') {
@@ -248,7 +308,7 @@ class ModelWalk {
         }
       } else {
         int32_t j = nameEnd(i, end);
-        const std::string_view name = model_.substr(size_t(i), size_t(j - i));
+        const std::string_view name(model_.data() + i, size_t(j - i));
         const char indicator = j < end ? at(j) : '\0';
         if (indicator == '*' || indicator == '+') {
           ModelMemo::Loop* loop = resume(i, end, pos);
@@ -334,19 +394,9 @@ class ModelWalk {
         skipGroups && innerEnd == close_[size_t(open)] ? tables_->groupAt(model_, open) : nullptr;
     // A walk that could stop for depth inside the group is walked.
     if (!g || depth + 1 + g->depth > parse::MaxModelDepth) return match(open + 1, innerEnd, pos, depth + 1);
-    // The name at pos, found once for all the groups tried there.
-    if (pos != namePos_) {
-      const size_t size = input_.size();
-      namePos_ = pos;
-      nameEnd_ = int32_t(std::min(input_.find(NameSeparator, size_t(pos)), size));
-    }
+    const std::string_view name = nameAt(pos);
     const int32_t sep = nameEnd_;
-    const std::string_view name = input_.substr(size_t(pos), size_t(sep - pos));
-    const auto b = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
-    if (!name.empty() && ((g->firstBytes[b >> 6] >> (b & 63)) & 1))
-      for (const auto& [start, length] : g->names)
-        if (size_t(length) == name.size() && sameBytes(model_.data() + start, name.data(), name.size()))
-          return match(open + 1, innerEnd, pos, depth + 1);
+    if (holds(*g, name)) return match(open + 1, innerEnd, pos, depth + 1);
     if (g->missSteps < 0) {
       const int64_t before = steps_;
       const int32_t n = match(open + 1, innerEnd, pos, depth + 1);
@@ -361,6 +411,86 @@ class ModelWalk {
     steps_ += g->missSteps;
     if (steps_ > parse::MaxModelSteps) tooDeep_ = true;
     return 0;
+  }
+
+  // Passes over the run of members from the token at i that runAt finds,
+  // if any, as walking them would: i goes past it, best takes pos when one
+  // of them can match nothing, and the steps and what was read are counted.
+  // Out of line, so that match keeps what it inlines.
+  __attribute__((noinline)) bool passOverRun(int32_t& i, int32_t end, int32_t pos, int32_t depth, int32_t& best) {
+    const ModelTables::Run* run = runAt(i, end, pos, depth);
+    if (!run) return false;
+    steps_ += run->steps;
+    if (steps_ > parse::MaxModelSteps) {
+      tooDeep_ = true;
+      return true;
+    }
+    see(nameEnd_);
+    if (run->canBeEmpty && (best < 0 || pos > best)) best = pos;
+    i = run->next;
+    return true;
+  }
+
+  // The name at pos (inside the input), up to its separator, which ends at
+  // nameEnd_; found once for all the groups tried there.
+  std::string_view nameAt(int32_t pos) {
+    if (pos != namePos_) {
+      const size_t size = input_.size();
+      namePos_ = pos;
+      nameEnd_ = int32_t(std::min(input_.find(NameSeparator, size_t(pos)), size));
+      nameNumber_ = -2;
+    }
+    return std::string_view(input_.data() + pos, size_t(nameEnd_ - pos));
+  }
+
+  bool holds(const ModelTables::Group& g, std::string_view name) const {
+    const auto b = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
+    if (!name.empty() && ((g.firstBytes[b >> 6] >> (b & 63)) & 1))
+      for (const auto& [start, length] : g.names)
+        if (size_t(length) == name.size() && sameBytes(model_.data() + start, name.data(), name.size()))
+          return true;
+    return false;
+  }
+
+  // The run of members from the token at i (on a level ending at end) that
+  // group() would pass over at the name at pos, with what passing over them
+  // adds up to; null when there is none, or when one of them could stop the
+  // walk for depth (group() walks such a member). Kept in the tables by the
+  // name's number: the same for every walk of the text. A member whose walk
+  // from such a name is not known yet ends the run, which is made again
+  // once it is.
+  const ModelTables::Run* runAt(int32_t i, int32_t end, int32_t pos, int32_t depth) {
+    // Most groups are no member of an or-group, or take the name: answered
+    // before any lookup.
+    const int32_t first = close_[size_t(i)];
+    if (first < 0 || first + 1 >= end || at(first + 1) != '|') return nullptr;
+    const ModelTables::Group* head = tables_->groupAt(model_, i);
+    const std::string_view name = nameAt(pos);
+    if (!head || head->missSteps < 0 || depth + 1 + head->depth > parse::MaxModelDepth || holds(*head, name))
+      return nullptr;
+    if (nameNumber_ == -2) nameNumber_ = tables_->nameNumber(model_, name);
+    ModelTables::Run& r = tables_->runs[{i, end, nameNumber_}];
+    if (r.next < 0 || r.cut) {
+      r = ModelTables::Run();
+      int32_t k = i;
+      while (k < end && at(k) == '(') {
+        const int32_t close = close_[size_t(k)];
+        if (close < 0 || close + 1 >= end || at(close + 1) != '|') break;
+        ModelTables::Group* g = tables_->groupAt(model_, k);
+        if (!g || depth + 1 + g->depth > parse::MaxModelDepth || holds(*g, name)) break;
+        if (g->missSteps < 0) {
+          r.cut = true;
+          break;
+        }
+        r.steps += 1 + g->missSteps;
+        r.depth = std::max(r.depth, g->depth);
+        r.canBeEmpty = r.canBeEmpty || groupCanBeEmpty(k, close, depth);
+        k = close + 2;
+      }
+      r.next = k;
+    }
+    if (r.next <= i || depth + 1 + r.depth > parse::MaxModelDepth) return nullptr;
+    return &r;
   }
 
   // Appends the names the model text [begin, end) requires.
@@ -431,10 +561,10 @@ class ModelWalk {
   // name: "IT" does not occur at the start of "ITEMIZE", or children TT then
   // ITEMIZE would be read as TT, IT, EM and a stray "IZE". An empty name never
   // occurs: counting its occurrences would never end.
-  int32_t occursAt(std::string_view name, int32_t pos) {
+  __attribute__((always_inline)) int32_t occursAt(std::string_view name, int32_t pos) {
     if (name.empty()) return 0;
     if (!notEnd(pos)) return 0;
-    std::string_view rest = input_.substr(size_t(pos));
+    const std::string_view rest(input_.data() + pos, input_.size() - size_t(pos));
     // Up to the first byte that differs, or the end when the rest is a
     // beginning of the name: what the answer depended on.
     const size_t common = std::min(rest.size(), name.size());
@@ -549,6 +679,7 @@ class ModelWalk {
   std::shared_ptr<const ModelTables> tables_;
   const std::vector<int32_t>& close_;
   const std::vector<int32_t>& delimiter_;
+  const std::vector<uint8_t>& orMember_;
   std::vector<int8_t> canBeEmpty_;  // per "(": -1 unknown, 0 no, 1 yes
   bool tooDeep_ = false;
   int64_t steps_ = 0;
@@ -557,6 +688,7 @@ class ModelWalk {
   // The name group() last read: where it begins (-1: none) and ends.
   int32_t namePos_ = -1;
   int32_t nameEnd_ = 0;
+  int32_t nameNumber_ = -2;  // its number (see ModelTables::nameNumber); -2: not looked up
 };
 
 void raise(bool* tooDeep) {

@@ -357,6 +357,44 @@ TEST(ContentModelTest, PassingOverGroupsChangesNoResult) {
   EXPECT_EQ(deepSkipping, deepWalking);
 }
 
+// An or-group's members that cannot take a name are passed over together,
+// counted as walking them counts: the step limit is met at the same input
+// as when every member is walked.
+TEST(ContentModelTest, MembersPassedOverCountTheStepsOfWalkingThem) {
+  std::string model = "(";
+  const char* members[] = {"(X)|", "(Y,Z)|", "(X?)|", "((Y)*,Z)|"};
+  for (int k = 0; k < 1000; ++k) model += members[k % 4];
+  model += "(A))*";
+  const ExactText m(model);
+  auto names = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "A ";
+    return s;
+  };
+  auto givesUp = [&](int n) {
+    const ExactText in(names(n));
+    bool deep = false;
+    (void)matchModel(m.view(), in.view(), &deep);
+    return deep;
+  };
+  // The fewest names at which passing over members gives up.
+  int fits = 1, stops = 1 << 14;
+  ASSERT_FALSE(givesUp(fits));
+  ASSERT_TRUE(givesUp(stops));
+  while (fits + 1 < stops) {
+    const int middle = (fits + stops) / 2;
+    (givesUp(middle) ? stops : fits) = middle;
+  }
+  for (int n : {fits, stops}) {
+    SCOPED_TRACE(n);
+    const ExactText in(names(n));
+    bool deepSkipping = false, deepWalking = false;
+    EXPECT_EQ(matchModel(m.view(), in.view(), &deepSkipping),
+              matchModelWalkingEveryGroup(m.view(), in.view(), &deepWalking));
+    EXPECT_EQ(deepSkipping, deepWalking);
+  }
+}
+
 std::vector<std::string> required(const char* model, bool* result = nullptr) {
   stl::_vector<stl::String> out;
   bool ok = requiredNames(model, out);
