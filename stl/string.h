@@ -211,11 +211,10 @@ class _string {
 
   // First index at or after from where text occurs, or -1; an empty text is never found.
   int32_t find(const C* text, int32_t from = 0) const {
-    int32_t n = StrLen(text);
-    if (n == 0 || from < 0) return -1;
-    for (int32_t i = from; i + n <= length_; ++i)
-      if (std::memcmp(data_ + i, text, size_t(n) * sizeof(C)) == 0) return i;
-    return -1;
+    const int32_t n = StrLen(text);
+    if (n == 0 || from < 0 || from > length_) return -1;
+    const size_t at = view().find(std::basic_string_view<C>(text, size_t(n)), size_t(from));
+    return at == std::basic_string_view<C>::npos ? -1 : int32_t(at);
   }
   int32_t find(const _string& text, int32_t from = 0) const { return find(text.c_str(), from); }
 
