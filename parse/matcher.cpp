@@ -50,21 +50,28 @@ bool byteLocale() {
 class AutomatonCache {
  public:
   // Sets *found and returns true when the pattern was met before.
-  bool find(const std::string& key, std::shared_ptr<const Automaton>* found) {
+  bool find(const std::string& key, const unsigned char* translate, std::shared_ptr<const Automaton>* found) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = cache_.find(key);
-    if (it == cache_.end()) return false;
+    auto& cache = cacheFor(translate);
+    auto it = cache.find(key);
+    if (it == cache.end()) return false;
     *found = it->second;
     return true;
   }
-  void add(const std::string& key, std::shared_ptr<const Automaton> automaton) {
+  void add(const std::string& key, const unsigned char* translate, std::shared_ptr<const Automaton> automaton) {
     std::lock_guard<std::mutex> lock(mutex_);
-    cache_.emplace(key, std::move(automaton));
+    cacheFor(translate).emplace(key, std::move(automaton));
   }
 
  private:
+  // The grammar's tables, none and the case-folding one, have caches of
+  // their own, keyed by the pattern alone; any other table's bytes lead
+  // its key (see cacheKey).
+  std::map<std::string, std::shared_ptr<const Automaton>>& cacheFor(const unsigned char* translate) {
+    return !translate ? plain_ : translate == lowerCaseTable ? folding_ : other_;
+  }
   std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<const Automaton>> cache_;
+  std::map<std::string, std::shared_ptr<const Automaton>> plain_, folding_, other_;
 };
 
 AutomatonCache& automatonCache() {
@@ -72,14 +79,12 @@ AutomatonCache& automatonCache() {
   return cache;
 }
 
-// The table's bytes and the pattern: a key that no other pair shares.
+// In the cache of its table (see AutomatonCache), a key that no other
+// pattern shares: the pattern, after the table's bytes for a table of no
+// cache of its own.
 std::string cacheKey(const stl::_string<char>& pattern, const unsigned char* translate) {
   std::string key;
-  if (translate)
-    key.assign(reinterpret_cast<const char*>(translate), 256);
-  else
-    key.assign(256, '\0');
-  key.push_back(translate ? 't' : 'n');
+  if (translate && translate != lowerCaseTable) key.assign(reinterpret_cast<const char*>(translate), 256);
   key.append(pattern.c_str(), size_t(pattern.length()));
   return key;
 }
@@ -105,9 +110,9 @@ Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* transla
   if (engine == Engine::Automatic && byteLocale()) {
     const std::string key = cacheKey(pattern, translate);
     // Null when the automaton declined the pattern, here or before.
-    if (!automatonCache().find(key, &automaton_)) {
+    if (!automatonCache().find(key, translate, &automaton_)) {
       automaton_ = Automaton::compile(pattern.c_str(), pattern.length(), translate);
-      automatonCache().add(key, automaton_);
+      automatonCache().add(key, translate, automaton_);
     }
     if (automaton_) return;
   }

@@ -14,20 +14,30 @@ bool listed(std::initializer_list<const ParseRule*> rules, const ParseRule* r) {
   return false;
 }
 
-// A list of rules with a one-word filter in front, for walks that ask of
-// every node of a document whether its rule is listed: most are not, and
-// the filter answers for most of those without reading the list.
+// A list of rules with a filter in front, for walks that ask of every node
+// of a document whether its rule is listed: most are not, and the filter
+// answers for most of those without reading the list. The filter's bit of a
+// rule is a hash of its address, well mixed: where rules lie in memory (and
+// so which share a bit) changes with every allocation the grammar makes.
 class RuleList {
  public:
   explicit RuleList(std::initializer_list<const ParseRule*> rules) : rules_(rules) {
-    for (const ParseRule* r : rules) filter_ |= bit(r);
+    for (const ParseRule* r : rules) {
+      const uint32_t b = bit(r);
+      filter_[b >> 6] |= uint64_t(1) << (b & 63);
+    }
   }
-  bool has(const ParseRule* r) const { return (filter_ & bit(r)) && listed(rules_, r); }
+  bool has(const ParseRule* r) const {
+    const uint32_t b = bit(r);
+    return ((filter_[b >> 6] >> (b & 63)) & 1) && listed(rules_, r);
+  }
 
  private:
-  static uint64_t bit(const ParseRule* r) { return uint64_t(1) << ((reinterpret_cast<uintptr_t>(r) >> 4) & 63); }
+  static uint32_t bit(const ParseRule* r) {
+    return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15u) >> 56);
+  }
   std::initializer_list<const ParseRule*> rules_;
-  uint64_t filter_ = 0;
+  uint64_t filter_[4] = {0, 0, 0, 0};
 };
 
 ParseNode* find(ParseNode* node, const ParseRule* rule, uint32_t stops) {
