@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "grammar/compact_tree.h"
 #include "grammar/sgml_rules.h"
 #include "parse/tree_queries.h"
 
@@ -55,27 +54,40 @@ class Builder {
   Builder(const SGMLrules& rules, _DocTypeCache& doctype) : r_(rules), d_(doctype) {}
 
   void build(ParseNode* subset) {
-    flatten(subset, 0);
+    flatten(subset);
     for (ParseNode* c = subset->firstChild(); c; c = c->nextSibling()) add(c);
   }
 
-  // One child of the subset: flattened as build flattens the subset (a
-  // flattening never reaches past the node it flattens), then added.
-  void declaration(ParseNode* decl) {
-    flatten(decl, stl::StopAtParent | stl::StopAtNextSibling);
+  // One child of the subset as its parse made it: compacted as compactTree
+  // compacts it and flattened as build flattens the subset, in one walk
+  // that stays inside it, then added. Flattening a node
+  // gives it the texts of every node below it, in order, whether or not
+  // they were flattened first, so the walk may flatten a node of either
+  // list before what lies below it; the rules compactTree flattens are
+  // repeated here for that.
+  void uncompactedDeclaration(ParseNode* decl) {
+    parse::flattenRulesThenJoin(
+        decl,
+        {r_.name.get(), r_.number.get(), r_.nameToken.get(), r_.numberToken.get(), r_.commentDeclaration.get(),
+         r_.attributeValue.get(), r_.attributeValueLiteral.get(), r_.parameterLiteral.get(),
+         r_.minimumLiteral.get(), r_.dataCharacter.get(), r_.attributeValueSpecification.get(),
+         r_.genericIdentifier.get(), r_.rankStem.get(), r_.rankSuffix.get(), r_.startTagMinimization.get(),
+         r_.endTagMinimization.get(), r_.declaredContent.get(), r_.contentToken.get(), r_.connector.get(),
+         r_.attributeName.get(), r_.declaredValue.get(), r_.defaultValue.get(), r_.notationName.get(),
+         r_.publicIdentifier.get(), r_.systemIdentifier.get(), r_.mapName.get(), r_.mapSpecification.get()},
+        r_.dataCharacter.get(), stl::StopAtParent | stl::StopAtNextSibling);
     add(decl);
   }
 
  private:
-  void flatten(ParseNode* root, uint32_t stops) {
+  void flatten(ParseNode* root) {
     parse::flattenRules(root,
                         {r_.genericIdentifier.get(), r_.rankStem.get(), r_.rankSuffix.get(),
                          r_.startTagMinimization.get(), r_.endTagMinimization.get(), r_.declaredContent.get(),
                          r_.contentToken.get(), r_.connector.get(), r_.name.get(), r_.attributeName.get(),
                          r_.declaredValue.get(), r_.defaultValue.get(), r_.notationName.get(),
                          r_.parameterLiteral.get(), r_.publicIdentifier.get(), r_.systemIdentifier.get(),
-                         r_.mapName.get(), r_.mapSpecification.get()},
-                        stops);
+                         r_.mapName.get(), r_.mapSpecification.get()});
   }
 
   void add(ParseNode* c) {
@@ -355,9 +367,6 @@ bool buildDocType(const SGMLrules& rules, ParseNode* subset, _DocTypeCache& doct
   return true;
 }
 
-void buildDeclaration(const SGMLrules& rules, ParseNode* decl, _DocTypeCache& doctype) {
-  if (decl) Builder(rules, doctype).declaration(decl);
-}
 
 void DeclarationFeed::watch(ParseSession& s) {
   s.observer = this;
@@ -373,8 +382,7 @@ void DeclarationFeed::added(ParseNode* node, ParseNode* first) {
     // Compaction joins a node with following siblings of its rule (runs of
     // data characters), which a subset never has at its top: the item is
     // compacted as in the whole tree.
-    compactItem(rules_, n);
-    buildDeclaration(rules_, n, doctype_);
+    Builder(rules_, doctype_).uncompactedDeclaration(n);
     n->unlink();
     pool_->give(n);
     n = next;

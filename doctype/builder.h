@@ -17,17 +17,13 @@ class SGMLrules;
 // flattened on the way. False only when subset is null.
 bool buildDocType(const SGMLrules& rules, ParseNode* subset, _DocTypeCache& doctype);
 
-// What buildDocType does for one child of the subset, decl, compacted as in
-// a compacted tree: adding the subset's children in order, as its parse
-// adds them, builds what buildDocType builds from the whole subset, without
-// the subset's tree ever being whole. decl's subtree is flattened on the way.
-void buildDeclaration(const SGMLrules& rules, ParseNode* decl, _DocTypeCache& doctype);
 
 // Builds the declarations of a subset's parse as the parse adds them, each
 // compacted as compactTree would compact it and then given back to the
 // parse's pool: a DTD's tree, mostly the structure of its declarations, is
 // never held whole. After a parse that matched, doctype holds what
-// buildDocType over the compacted subset would have added.
+// buildDocType over the compacted subset would have added: the declarations
+// are added in order, and what is built of one reads that one alone.
 class DeclarationFeed : public ParseObserver {
  public:
   DeclarationFeed(const SGMLrules& rules, _DocTypeCache& doctype) : rules_(rules), doctype_(doctype) {}

@@ -105,10 +105,10 @@ void flattenNode(ParseNode* node) {
   delete node->takeChildren();
 }
 
-void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules, uint32_t stops) {
+void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
   if (!root) return;
   const RuleList flattened(rules);
-  Walk w(root, stops);
+  Walk w(root, 0);
   for (ParseNode* n = w.current(); n; n = w.advance())
     if (n->data()->rule && flattened.has(n->data()->rule)) flattenNode(n);
 }

@@ -21,9 +21,8 @@ ParseNode* takeTextWithin(ParseNode* node, const ParseRule* rule, stl::_string<c
 // Appends every descendant's text to node's text, takes the last descendant's
 // position, and destroys the descendants.
 void flattenNode(ParseNode* node);
-// Flattens every node of the listed rules, walking from root to the end of
-// the tree; with stops StopAtParent | StopAtNextSibling, root's subtree alone.
-void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules, uint32_t stops = 0);
+// Flattens every node of the listed rules, walking from root to the end of the tree.
+void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules);
 // As flattenRules, then joins each flattened node with the following
 // siblings made by the same rule.
 void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,20 @@ TEST_F(BuilderTest, ReplacementReparsedAfterBacktrackingIsNotDoubled) {
   ASSERT_NE(element("P"), nullptr);
   EXPECT_TRUE(element("P")->endTagOmissible);
   EXPECT_EQ(model("P"), "(#PCDATA)");
+}
+
+// The bundled DTDs, built both ways (see build).
+TEST_F(BuilderTest, BundledDefinitions) {
+  for (const char* f : {"/examples/sgml/memo.dtd", "/examples/sgml/report.dtd"}) {
+    SCOPED_TRACE(f);
+    std::ifstream in(std::string(SGML_SOURCE_DIR) + f, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    ASSERT_FALSE(all.str().empty());
+    doctype_ = _DocTypeCache("test");
+    build(all.str().c_str());
+    EXPECT_GT(doctype_.elements.count(), 3);
+  }
 }
 
 TEST_F(BuilderTest, RealisticSubset) {
