@@ -254,10 +254,10 @@ bool SGMLparser::mergeCached(const stl::_string<char>& path, _DocTypeCache& doct
   return true;
 }
 
-void SGMLparser::insertCached(const stl::_string<char>& path, _DocTypeCache& doctype) {
+void SGMLparser::insertCached(const stl::_string<char>& path, _DocTypeCache&& doctype) {
   doctype.name = catalog::cacheKey(path);
-  auto copy = std::make_unique<_DocTypeCache>(doctype);
-  (void)cache.insert(copy);
+  auto entry = std::make_unique<_DocTypeCache>(std::move(doctype));
+  (void)cache.insert(entry);
 }
 
 bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* sink) {
@@ -276,6 +276,19 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
   // External parameter entities of the internal subset find the catalog the
   // same way whether the definition is loaded, cached or absent.
   working.directory = directory;
+  // A definition loaded for this document goes to the cache when the
+  // analysis ends and nothing reads the working records any more: they are
+  // taken over rather than copied. Nothing the analysis does after the load
+  // changes them.
+  stl::_string<char> loadedPath;
+  struct CacheWhenDone {
+    SGMLparser& parser;
+    const stl::_string<char>& path;
+    _DocTypeCache& doctype;
+    ~CacheWhenDone() {
+      if (!path.empty()) parser.insertCached(path, std::move(doctype));
+    }
+  } cacheWhenDone{*this, loadedPath, working};
   bool hasInternalSubset = false;
   bool hasExternalIdentifier = false;
   stl::_string<char> settledName;
@@ -331,7 +344,10 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
           post(sink, parse::SeverityError,
                "DTD " + path + " not completely parsed: the declarations from line " + lineText(unparsedLine) +
                    " on are ignored.");
-        if (!hasInternalSubset) insertCached(path, working);
+        if (!hasInternalSubset) {
+          working.name = catalog::cacheKey(path);
+          loadedPath = path;
+        }
       }
     }
   }

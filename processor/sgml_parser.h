@@ -59,8 +59,9 @@ class SGMLparser final : public DedOzoz::Processor {
   [[nodiscard]] bool isCached(const stl::_string<char>& path) const;
   // Merges the cached definition at path into doctype; false when absent.
   [[nodiscard]] bool mergeCached(const stl::_string<char>& path, _DocTypeCache& doctype) const;
-  // Names doctype by path's cache key and adds a copy of it to the cache.
-  void insertCached(const stl::_string<char>& path, _DocTypeCache& doctype);
+  // Names doctype by path's cache key and adds it to the cache, taking its
+  // records over.
+  void insertCached(const stl::_string<char>& path, _DocTypeCache&& doctype);
 
   std::unique_ptr<SGMLrules> rules;  // null until the first analysis needs it
   stl::_string<char> directory;      // the base directory followed by "sgml/"
