@@ -500,6 +500,7 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
       for (int32_t c = 0; c < classes; ++c)
         if (member[size_t(run[k]) * size_t(classes) + size_t(c)])
           a->next_[(k + 1) * size_t(classes) + size_t(c)] = static_cast<uint16_t>(k + 2);
+    a->summarize();
     return a;
   }
 
@@ -554,7 +555,20 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   a->states_ = int32_t(sets.size());
   a->next_.resize(size_t(a->states_) * size_t(classes), 0);
   a->findLoops();
+  a->summarize();
   return a;
+}
+
+// The start sets, asked of every terminal as a grammar is built, found
+// once for an automaton that many terminals share.
+void Automaton::summarize() {
+  for (int i = 0; i < 4; ++i) start_[i] = certain_[i] = 0;
+  for (int b = 0; b < 256; ++b) {
+    const uint16_t s = next_[size_t(classes_) + classOf_[b]];
+    if (s == 0) continue;
+    start_[b >> 6] |= uint64_t(1) << (b & 63);
+    if (accepts_[s] && acceptsAtEnd_[s]) certain_[b >> 6] |= uint64_t(1) << (b & 63);
+  }
 }
 
 // A text run such as data between tags stays in one state for most of its
@@ -574,18 +588,12 @@ void Automaton::findLoops() {
 }
 
 void Automaton::startBytes(uint64_t set[4], bool& empty) const {
-  for (int i = 0; i < 4; ++i) set[i] = 0;
-  for (int b = 0; b < 256; ++b)
-    if (next_[size_t(classes_) + classOf_[b]] != 0) set[b >> 6] |= uint64_t(1) << (b & 63);
+  for (int i = 0; i < 4; ++i) set[i] = start_[i];
   empty = accepts_[1] != 0;
 }
 
 void Automaton::certainBytes(uint64_t set[4]) const {
-  for (int i = 0; i < 4; ++i) set[i] = 0;
-  for (int b = 0; b < 256; ++b) {
-    const uint16_t s = next_[size_t(classes_) + classOf_[b]];
-    if (s != 0 && accepts_[s] && acceptsAtEnd_[s]) set[b >> 6] |= uint64_t(1) << (b & 63);
-  }
+  for (int i = 0; i < 4; ++i) set[i] = certain_[i];
 }
 
 int32_t Automaton::match(const char* text, uint32_t length) const {

@@ -40,6 +40,7 @@ class Automaton {
  private:
   Automaton() = default;
   void findLoops();
+  void summarize();
 
   int32_t states_ = 0;   // state 0 is dead, state 1 the start
   int32_t run_ = 0;      // for a run of byte sets, its length: state 1 + k has read k bytes
@@ -52,6 +53,9 @@ class Automaton {
   // stays_ (256 bytes: 1 where the byte keeps the state); -1 otherwise.
   std::vector<int32_t> loopOf_;
   std::vector<uint8_t> stays_;
+  // What startBytes and certainBytes answer (see summarize).
+  uint64_t start_[4] = {0, 0, 0, 0};
+  uint64_t certain_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace parse
