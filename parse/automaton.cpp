@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -420,10 +422,50 @@ bool setRun(const std::vector<Node>& nodes, int32_t root, std::vector<int32_t>& 
   return run.size() <= MaxRun;
 }
 
+// What compile needs of a translate table, the same for every pattern
+// compiled with it: whether it maps letters only, and the raw bytes of each
+// translated byte, preimage[begin[t], begin[t + 1]).
+struct TableFacts {
+  bool lettersOnly = true;
+  int32_t begin[257] = {};
+  uint8_t preimage[256] = {};
+
+  explicit TableFacts(const unsigned char* translate) : lettersOnly(parse::lettersOnly(translate)) {
+    for (int b = 0; b < 256; ++b) ++begin[(translate ? translate[b] : b) + 1];
+    for (int t = 0; t < 256; ++t) begin[t + 1] += begin[t];
+    int32_t fill[256];
+    std::copy(begin, begin + 256, fill);
+    for (int b = 0; b < 256; ++b) preimage[fill[translate ? translate[b] : b]++] = static_cast<uint8_t>(b);
+  }
+};
+
+// A grammar compiles hundreds of patterns with one table: its facts are
+// kept, per thread, for the table's bytes (compared, not its address, which
+// a later table could share).
+const TableFacts& factsOf(const unsigned char* translate) {
+  struct Kept {
+    bool known = false;
+    bool null = false;
+    unsigned char bytes[256] = {};
+    std::unique_ptr<TableFacts> facts;
+  };
+  thread_local Kept kept;
+  const bool same = kept.known && (translate ? !kept.null && std::memcmp(kept.bytes, translate, 256) == 0 : kept.null);
+  if (!same) {
+    kept.facts = std::make_unique<TableFacts>(translate);
+    kept.null = translate == nullptr;
+    if (translate) std::memcpy(kept.bytes, translate, 256);
+    kept.known = true;
+  }
+  return *kept.facts;
+}
+
 }  // namespace
 
 std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t length, const unsigned char* translate) {
-  if (length <= 0 || !lettersOnly(translate)) return nullptr;
+  if (length <= 0) return nullptr;
+  const TableFacts& facts = factsOf(translate);
+  if (!facts.lettersOnly) return nullptr;
   const auto* raw = reinterpret_cast<const unsigned char*>(pattern);
   std::basic_string<unsigned char> translated(raw, size_t(length));
   if (translate)
@@ -442,16 +484,8 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   // bytes it holds; only its own bytes are visited, which for the literals
   // that make up most of a grammar is one or two.
   std::unique_ptr<Automaton> a(new Automaton());
-  // The raw bytes of each translated byte: preimage[begin[t], begin[t + 1]).
-  int32_t begin[257] = {};
-  uint8_t preimage[256];
-  for (int b = 0; b < 256; ++b) ++begin[(translate ? translate[b] : b) + 1];
-  for (int t = 0; t < 256; ++t) begin[t + 1] += begin[t];
-  {
-    int32_t fill[256];
-    std::copy(begin, begin + 256, fill);
-    for (int b = 0; b < 256; ++b) preimage[fill[translate ? translate[b] : b]++] = static_cast<uint8_t>(b);
-  }
+  const int32_t* begin = facts.begin;
+  const uint8_t* preimage = facts.preimage;
   int32_t classOf[256] = {};
   int32_t classIds = 1;
   std::vector<int32_t> moved;
