@@ -124,6 +124,11 @@ struct ModelTables {
     uint64_t firstBytes[4] = {0, 0, 0, 0};           // the bytes the names begin with
     int32_t depth = 0;                               // its deepest nesting inside
     int64_t missSteps = -1;                          // unknown until a walk has missed
+    // Whether it is names and "|" only, as a group of inclusions or of
+    // alternatives is: a walk of it takes a step per token (an empty one
+    // included) and accepts the one name that occurs, if any.
+    bool namesOnly = false;
+    int32_t tokens = 0;
   };
   static constexpr int32_t MaxGroupText = 512;
 
@@ -182,6 +187,14 @@ struct ModelTables {
     const int32_t innerEnd = close[size_t(open)];
     if (innerEnd < 0 || innerEnd - open > MaxGroupText) return -2;
     Group g;
+    g.namesOnly = true;
+    g.tokens = 1;
+    for (int32_t i = open + 1; i < innerEnd; ++i) {
+      if (model[size_t(i)] == '|')
+        ++g.tokens;
+      else if (isDelimiter(model[size_t(i)]))
+        g.namesOnly = false;
+    }
     int32_t nesting = 0;
     for (int32_t i = open + 1; i < innerEnd;) {
       const char c = model[size_t(i)];
@@ -396,6 +409,18 @@ class ModelWalk {
     if (!g || depth + 1 + g->depth > parse::MaxModelDepth) return match(open + 1, innerEnd, pos, depth + 1);
     const std::string_view name = nameAt(pos);
     const int32_t sep = nameEnd_;
+    if (g->namesOnly) {
+      // As the walk would: a step per token, the whole name (at most)
+      // read, and the name with its separator taken when it is listed.
+      steps_ += g->tokens;
+      if (steps_ > parse::MaxModelSteps) {
+        tooDeep_ = true;
+        return 0;
+      }
+      see(sep);
+      if (!holds(*g, name)) return 0;
+      return int32_t(name.size()) + (sep < int32_t(input_.size()) ? 1 : 0);
+    }
     if (holds(*g, name)) return match(open + 1, innerEnd, pos, depth + 1);
     if (g->missSteps < 0) {
       const int64_t before = steps_;
