@@ -43,14 +43,21 @@ void EntityConvert(const _string<char>& in, _string<wchar_t>& out) {
   wchar_t piece[128];
   int32_t used = 0;
   for (int32_t i = 0; i < n;) {
-    if (s[i] < 0x80) {  // most of every message
-      piece[used++] = static_cast<wchar_t>(s[i++]);
+    // A run of ASCII, most of every message, found first and widened in one
+    // loop per piece.
+    int32_t end = i;
+    while (end < n && s[end] < 0x80) ++end;
+    while (i < end) {
+      const int32_t k = end - i < 128 - used ? end - i : 128 - used;
+      for (int32_t j = 0; j < k; ++j) piece[used + j] = static_cast<wchar_t>(s[i + j]);
+      used += k;
+      i += k;
       if (used == 128) {
         out.append(piece, used);
         used = 0;
       }
-      continue;
     }
+    if (i >= n) break;
     uint32_t cp = 0;
     int len = decodeUtf8(s + i, n - i, cp);
     if (len == 0) {

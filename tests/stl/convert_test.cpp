@@ -41,6 +41,19 @@ TEST(ConvertTest, ValidUtf8DecodesAndRoundTrips) {
     EXPECT_EQ(wide(k.bytes), k.cps);
     EXPECT_EQ(narrow(k.cps), k.bytes);
   }
+  // Runs of ASCII longer than the pieces text is widened in, broken by
+  // other characters at every place around a piece's end.
+  for (int before = 120; before <= 260; before += 7) {
+    std::string bytes(size_t(before), 'x');
+    std::vector<uint32_t> cps(size_t(before), 'x');
+    bytes += "\xc3\xa9";
+    cps.push_back(0xe9);
+    for (int k = 0; k < 130; ++k) {
+      bytes += char('a' + k % 26);
+      cps.push_back(uint32_t('a' + k % 26));
+    }
+    EXPECT_EQ(wide(bytes.c_str(), int32_t(bytes.size())), cps) << before;
+  }
   // An embedded NUL is a character like any other.
   EXPECT_EQ(wide("a\0b", 3), (std::vector<uint32_t>{'a', 0, 'b'}));
   EXPECT_EQ(narrow({'a', 0, 'b'}), std::string("a\0b", 3));
