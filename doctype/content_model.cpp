@@ -195,6 +195,9 @@ struct ModelTables {
       else if (isDelimiter(model[size_t(i)]))
         g.namesOnly = false;
     }
+    // Such a group is never walked (see ModelWalk::group), and a walk of it
+    // from a name it does not hold would take a step per token.
+    if (g.namesOnly) g.missSteps = g.tokens;
     int32_t nesting = 0;
     for (int32_t i = open + 1; i < innerEnd;) {
       const char c = model[size_t(i)];
