@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "grammar/compact_tree.h"
 #include "grammar/sgml_rules.h"
 #include "parse/tree_queries.h"
 
@@ -54,40 +55,27 @@ class Builder {
   Builder(const SGMLrules& rules, _DocTypeCache& doctype) : r_(rules), d_(doctype) {}
 
   void build(ParseNode* subset) {
-    flatten(subset);
+    withFlattenedRules([&](std::initializer_list<const ParseRule*> rules) { parse::flattenRules(subset, rules); });
     for (ParseNode* c = subset->firstChild(); c; c = c->nextSibling()) add(c);
   }
 
   // One child of the subset as its parse made it: compacted as compactTree
   // compacts it and flattened as build flattens the subset, in one walk
-  // that stays inside it, then added. Flattening a node
-  // gives it the texts of every node below it, in order, whether or not
-  // they were flattened first, so the walk may flatten a node of either
-  // list before what lies below it; the rules compactTree flattens are
-  // repeated here for that.
+  // that stays inside it, then added.
   void uncompactedDeclaration(ParseNode* decl) {
-    parse::flattenRulesThenJoin(
-        decl,
-        {r_.name.get(), r_.number.get(), r_.nameToken.get(), r_.numberToken.get(), r_.commentDeclaration.get(),
-         r_.attributeValue.get(), r_.attributeValueLiteral.get(), r_.parameterLiteral.get(),
-         r_.minimumLiteral.get(), r_.dataCharacter.get(), r_.attributeValueSpecification.get(),
-         r_.genericIdentifier.get(), r_.rankStem.get(), r_.rankSuffix.get(), r_.startTagMinimization.get(),
-         r_.endTagMinimization.get(), r_.declaredContent.get(), r_.contentToken.get(), r_.connector.get(),
-         r_.attributeName.get(), r_.declaredValue.get(), r_.defaultValue.get(), r_.notationName.get(),
-         r_.publicIdentifier.get(), r_.systemIdentifier.get(), r_.mapName.get(), r_.mapSpecification.get()},
-        r_.dataCharacter.get(), stl::StopAtParent | stl::StopAtNextSibling);
+    withFlattenedRules([&](std::initializer_list<const ParseRule*> rules) { compactItem(r_, decl, rules); });
     add(decl);
   }
 
  private:
-  void flatten(ParseNode* root) {
-    parse::flattenRules(root,
-                        {r_.genericIdentifier.get(), r_.rankStem.get(), r_.rankSuffix.get(),
-                         r_.startTagMinimization.get(), r_.endTagMinimization.get(), r_.declaredContent.get(),
-                         r_.contentToken.get(), r_.connector.get(), r_.name.get(), r_.attributeName.get(),
-                         r_.declaredValue.get(), r_.defaultValue.get(), r_.notationName.get(),
-                         r_.parameterLiteral.get(), r_.publicIdentifier.get(), r_.systemIdentifier.get(),
-                         r_.mapName.get(), r_.mapSpecification.get()});
+  // Calls f with the rules whose nodes the build reads as one text.
+  template <typename F>
+  void withFlattenedRules(F&& f) const {
+    f({r_.genericIdentifier.get(), r_.rankStem.get(), r_.rankSuffix.get(), r_.startTagMinimization.get(),
+       r_.endTagMinimization.get(), r_.declaredContent.get(), r_.contentToken.get(), r_.connector.get(),
+       r_.name.get(), r_.attributeName.get(), r_.declaredValue.get(), r_.defaultValue.get(), r_.notationName.get(),
+       r_.parameterLiteral.get(), r_.publicIdentifier.get(), r_.systemIdentifier.get(), r_.mapName.get(),
+       r_.mapSpecification.get()});
   }
 
   void add(ParseNode* c) {

@@ -17,7 +17,6 @@ class SGMLrules;
 // flattened on the way. False only when subset is null.
 bool buildDocType(const SGMLrules& rules, ParseNode* subset, _DocTypeCache& doctype);
 
-
 // Builds the declarations of a subset's parse as the parse adds them, each
 // compacted as compactTree would compact it and then given back to the
 // parse's pool: a DTD's tree, mostly the structure of its declarations, is

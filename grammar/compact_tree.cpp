@@ -5,13 +5,14 @@
 
 namespace {
 
-void compact(const SGMLrules& r, ParseNode* root, uint32_t stops) {
+void compact(const SGMLrules& r, ParseNode* root, uint32_t stops,
+             std::initializer_list<const ParseRule*> alsoFlattened = {}) {
   parse::flattenRulesThenJoin(root,
                               {r.name.get(), r.number.get(), r.nameToken.get(), r.numberToken.get(),
                                r.commentDeclaration.get(), r.attributeValue.get(), r.attributeValueLiteral.get(),
                                r.parameterLiteral.get(), r.minimumLiteral.get(), r.dataCharacter.get(),
                                r.attributeValueSpecification.get()},
-                              r.dataCharacter.get(), stops);
+                              r.dataCharacter.get(), stops, alsoFlattened);
 }
 
 }  // namespace
@@ -20,4 +21,8 @@ void compactTree(const SGMLrules& r, ParseNode* root) { compact(r, root, 0); }
 
 void compactItem(const SGMLrules& r, ParseNode* node) {
   compact(r, node, stl::StopAtParent | stl::StopAtNextSibling);
+}
+
+void compactItem(const SGMLrules& r, ParseNode* node, std::initializer_list<const ParseRule*> alsoFlattened) {
+  compact(r, node, stl::StopAtParent | stl::StopAtNextSibling, alsoFlattened);
 }

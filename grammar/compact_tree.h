@@ -12,3 +12,8 @@ void compactTree(const SGMLrules& rules, ParseNode* root);
 // Compacts node's subtree alone, as compactTree compacts it as part of the
 // tree: an item of the instance run, which holds every node a join takes.
 void compactItem(const SGMLrules& rules, ParseNode* node);
+// compactItem, flattening the nodes of alsoFlattened in the same walk.
+// Flattening a node gives it the texts of every node below it, in order,
+// whether or not they were flattened first, so the result is that of
+// compacting and then flattening those nodes.
+void compactItem(const SGMLrules& rules, ParseNode* node, std::initializer_list<const ParseRule*> alsoFlattened);

@@ -21,22 +21,25 @@ bool listed(std::initializer_list<const ParseRule*> rules, const ParseRule* r) {
 // so which share a bit) changes with every allocation the grammar makes.
 class RuleList {
  public:
-  explicit RuleList(std::initializer_list<const ParseRule*> rules) : rules_(rules) {
-    for (const ParseRule* r : rules) {
-      const uint32_t b = bit(r);
-      filter_[b >> 6] |= uint64_t(1) << (b & 63);
-    }
+  explicit RuleList(std::initializer_list<const ParseRule*> rules, std::initializer_list<const ParseRule*> more = {})
+      : rules_(rules), more_(more) {
+    for (const ParseRule* r : rules) add(r);
+    for (const ParseRule* r : more) add(r);
   }
   bool has(const ParseRule* r) const {
     const uint32_t b = bit(r);
-    return ((filter_[b >> 6] >> (b & 63)) & 1) && listed(rules_, r);
+    return ((filter_[b >> 6] >> (b & 63)) & 1) && (listed(rules_, r) || listed(more_, r));
   }
 
  private:
   static uint32_t bit(const ParseRule* r) {
     return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15u) >> 56);
   }
-  std::initializer_list<const ParseRule*> rules_;
+  void add(const ParseRule* r) {
+    const uint32_t b = bit(r);
+    filter_[b >> 6] |= uint64_t(1) << (b & 63);
+  }
+  std::initializer_list<const ParseRule*> rules_, more_;
   uint64_t filter_[4] = {0, 0, 0, 0};
 };
 
@@ -125,12 +128,12 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
 }
 
 void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join,
-                          uint32_t stops) {
+                          uint32_t stops, std::initializer_list<const ParseRule*> more) {
   if (!root) return;
   // Pre-order: a node is flattened before anything below or after it is
   // visited, and the siblings a join takes in have not been visited yet, so
   // each is flattened here as the first walk would have done before the join.
-  const RuleList flattened(rules);
+  const RuleList flattened(rules, more);
   Walk w(root, stops);
   for (ParseNode* n = w.current(); n; n = w.advance()) {
     const ParseRule* rule = n->data()->rule;

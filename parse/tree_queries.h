@@ -31,7 +31,8 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
 // a large document is most of the time both take. stops are those of the
 // walk (stl::_treewalk): with StopAtParent | StopAtNextSibling, root's
 // subtree alone.
+// The nodes of more are flattened as those of rules.
 void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join,
-                          uint32_t stops = 0);
+                          uint32_t stops = 0, std::initializer_list<const ParseRule*> more = {});
 
 }  // namespace parse
