@@ -70,6 +70,11 @@ doctype() {
 catalog() {
   printf 'PUBLIC "-//T//DTD Doc//EN" doc.dtd\n' > sgml/catalog
 }
+# The catalog and an external parameter entity "loop" that refers to itself.
+looping_entity() {
+  printf 'PUBLIC "-//T//DTD Doc//EN" doc.dtd\nPUBLIC "-//T//ENTITIES Loop//EN" loop.ent\n' > sgml/catalog
+  printf '<!-- again -->\n%%loop;\n' > sgml/loop.ent
+}
 
 case $name in
   pe-refers-to-itself)
@@ -87,9 +92,8 @@ OUT
     ;;
   pe-refers-to-itself-in-dtd)
     # An external DTD that refers to itself through an external entity.
-    printf 'PUBLIC "-//T//DTD Doc//EN" doc.dtd\nPUBLIC "-//T//ENTITIES Loop//EN" loop.ent\n' > sgml/catalog
+    looping_entity
     printf '<!ENTITY %% loop PUBLIC "-//T//ENTITIES Loop//EN">\n%%loop;\n<!ELEMENT DOC - - (#PCDATA)>\n' > sgml/doc.dtd
-    printf '<!-- again -->\n%%loop;\n' > sgml/loop.ent
     { doctype; printf '<doc>x</doc>\n'; } > doc.sgml
     run doc.sgml
     expect 1 <<'OUT'
@@ -103,9 +107,8 @@ OUT
   declarations-before-a-failed-dtd)
     # The declarations a DTD makes before its load fails are not used,
     # any more than those after: the load failed as a whole.
-    printf 'PUBLIC "-//T//DTD Doc//EN" doc.dtd\nPUBLIC "-//T//ENTITIES Loop//EN" loop.ent\n' > sgml/catalog
+    looping_entity
     printf '<!ELEMENT DOC - - (#PCDATA)>\n<!ENTITY %% loop PUBLIC "-//T//ENTITIES Loop//EN">\n%%loop;\n' > sgml/doc.dtd
-    printf '<!-- again -->\n%%loop;\n' > sgml/loop.ent
     { doctype; printf '<doc>x</doc>\n'; } > doc.sgml
     run doc.sgml
     expect 1 <<'OUT'
