@@ -2,10 +2,12 @@
 // char, with the capacity growth every stored text relies on.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -16,9 +18,9 @@ namespace stl {
 // Length of a NUL-terminated text.
 template <typename C>
 inline int32_t StrLen(const C* s) {
-  int32_t n = 0;
-  while (s[n] != C(0)) ++n;
-  return n;
+  // The library's length, which the compiler knows: it reads a literal's
+  // length off the literal.
+  return int32_t(std::char_traits<C>::length(s));
 }
 
 // 0 when equal (case matters).
@@ -63,8 +65,17 @@ class _string {
   _string() : _string(DefaultCapacity, 0) {}
   // A string with room for at least `capacity` characters.
   explicit _string(int32_t capacity, int /*tag*/ = 0) { allocate(capacity < 1 ? 1 : capacity); }
-  _string(const C* s, int32_t n = -1) : _string() { assign(s, n); }
-  _string(const _string& other) : _string() { assign(other); }
+  // Copies are made with the room they need at once, rather than grown from
+  // the default room: message texts are built of several of them.
+  _string(const C* s, int32_t n = -1) {
+    if (n < 0) n = s ? StrLen(s) : 0;
+    allocate(std::max(n, DefaultCapacity));
+    copyIn(s, n);
+  }
+  _string(const _string& other) {
+    allocate(std::max(other.length_, DefaultCapacity));
+    copyIn(other.data_, other.length_);
+  }
   // The source keeps a fresh empty block: a moved-from string stays usable
   // (clear, c_str, append) like any other empty string.
   _string(_string&& other) noexcept : data_(other.data_), capacity_(other.capacity_), length_(other.length_) {
@@ -184,20 +195,12 @@ class _string {
     grow(int32_t(c + 1));
   }
 
-  friend _string operator+(const _string& a, const _string& b) {
-    _string r(a);
-    r.append(b);
-    return r;
-  }
+  friend _string operator+(const _string& a, const _string& b) { return joined(a.data_, a.length_, b.data_, b.length_); }
   friend _string operator+(const _string& a, const C* b) {
-    _string r(a);
-    r.append(b);
-    return r;
+    return joined(a.data_, a.length_, b, b ? StrLen(b) : 0);
   }
   friend _string operator+(const C* a, const _string& b) {
-    _string r(a);
-    r.append(b);
-    return r;
+    return joined(a, a ? StrLen(a) : 0, b.data_, b.length_);
   }
 
   C& operator[](int32_t i) { return data_[i]; }
@@ -286,6 +289,21 @@ class _string {
       SmallPool::release(p);
     else
       std::free(p);
+  }
+
+  // Fills a fresh string, whose room holds n characters and the NUL.
+  void copyIn(const C* s, int32_t n) {
+    if (n) std::memcpy(data_, s, size_t(n) * sizeof(C));
+    length_ = n;
+    data_[n] = C(0);
+  }
+  static _string joined(const C* a, int32_t an, const C* b, int32_t bn) {
+    _string r(std::max(an + bn, DefaultCapacity), 0);
+    r.copyIn(a, an);
+    if (bn) std::memcpy(r.data_ + an, b, size_t(bn) * sizeof(C));
+    r.length_ = an + bn;
+    r.data_[r.length_] = C(0);
+    return r;
   }
 
   void allocate(int32_t capacity) {
