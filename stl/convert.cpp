@@ -1,5 +1,7 @@
 #include "stl/convert.h"
 
+#include <cstring>
+
 namespace stl {
 
 namespace {
@@ -34,44 +36,38 @@ int decodeUtf8(const unsigned char* s, int32_t n, uint32_t& cp) {
 }  // namespace
 
 void EntityConvert(const _string<char>& in, _string<wchar_t>& out) {
+  const int32_t n = in.length();
+  // Every byte makes one wide character at most: the text is written in
+  // place, with no call per character or piece, on every message an
+  // analysis sends.
   out.clear();
-  out.reserve(in.length());
+  out.reserve(n);
+  wchar_t* w = out.data();
   auto* s = reinterpret_cast<const unsigned char*>(in.c_str());
-  int32_t n = in.length();
-  // Appended in pieces: a character at a time costs a call per character
-  // on every message an analysis sends.
-  wchar_t piece[128];
   int32_t used = 0;
   for (int32_t i = 0; i < n;) {
-    // A run of ASCII, most of every message, found first and widened in one
-    // loop per piece.
-    int32_t end = i;
-    while (end < n && s[end] < 0x80) ++end;
-    while (i < end) {
-      const int32_t k = end - i < 128 - used ? end - i : 128 - used;
-      for (int32_t j = 0; j < k; ++j) piece[used + j] = static_cast<wchar_t>(s[i + j]);
-      used += k;
-      i += k;
-      if (used == 128) {
-        out.append(piece, used);
-        used = 0;
-      }
+    // ASCII, most of every message, eight bytes at a time.
+    uint64_t eight;
+    while (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & 0x8080808080808080ull) == 0)) {
+      for (int k = 0; k < 8; ++k) w[used + k] = static_cast<wchar_t>(s[i + k]);
+      used += 8;
+      i += 8;
     }
     if (i >= n) break;
+    if (s[i] < 0x80) {
+      w[used++] = static_cast<wchar_t>(s[i++]);
+      continue;
+    }
     uint32_t cp = 0;
     int len = decodeUtf8(s + i, n - i, cp);
     if (len == 0) {
       cp = s[i];  // Latin-1 for a byte that starts no valid sequence
       len = 1;
     }
-    piece[used++] = static_cast<wchar_t>(cp);
-    if (used == 128) {
-      out.append(piece, used);
-      used = 0;
-    }
+    w[used++] = static_cast<wchar_t>(cp);
     i += len;
   }
-  if (used) out.append(piece, used);
+  out.setLength(used);
 }
 
 void EntityConvert(const _string<wchar_t>& in, _string<char>& out) {

@@ -156,6 +156,14 @@ class _string {
     return *this;
   }
 
+  // Ends the string after its first n characters, written in place through
+  // data() within the room reserve() made.
+  void setLength(int32_t n) {
+    assert(n >= 0 && n <= capacity_);
+    length_ = n;
+    data_[n] = C(0);
+  }
+
   void clear() {
     length_ = 0;
     data_[0] = C(0);

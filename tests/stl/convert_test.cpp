@@ -41,8 +41,8 @@ TEST(ConvertTest, ValidUtf8DecodesAndRoundTrips) {
     EXPECT_EQ(wide(k.bytes), k.cps);
     EXPECT_EQ(narrow(k.cps), k.bytes);
   }
-  // Runs of ASCII longer than the pieces text is widened in, broken by
-  // other characters at every place around a piece's end.
+  // Runs of ASCII, which are widened eight bytes at a time, of every length
+  // modulo eight, broken by other characters.
   for (int before = 120; before <= 260; before += 7) {
     std::string bytes(size_t(before), 'x');
     std::vector<uint32_t> cps(size_t(before), 'x');
