@@ -4,6 +4,7 @@
 #pragma once
 
 #include "parse/rule.h"
+#include "parse/tree_queries.h"
 
 class SGMLrules;
 
@@ -17,3 +18,15 @@ void compactItem(const SGMLrules& rules, ParseNode* node);
 // whether or not they were flattened first, so the result is that of
 // compacting and then flattening those nodes.
 void compactItem(const SGMLrules& rules, ParseNode* node, std::initializer_list<const ParseRule*> alsoFlattened);
+
+// compactItem with the rules it flattens found once, for an instance that
+// is compacted item by item as its parse adds them.
+class ItemCompaction {
+ public:
+  explicit ItemCompaction(const SGMLrules& rules);
+  void operator()(ParseNode* node) const;
+
+ private:
+  parse::RuleSet flattened_;
+  const ParseRule* join_;
+};

@@ -8,41 +8,6 @@ namespace {
 
 using Walk = stl::_treewalk<_Storage>;
 
-bool listed(std::initializer_list<const ParseRule*> rules, const ParseRule* r) {
-  for (const ParseRule* x : rules)
-    if (x == r) return true;
-  return false;
-}
-
-// A list of rules with a filter in front, for walks that ask of every node
-// of a document whether its rule is listed: most are not, and the filter
-// answers for most of those without reading the list. The filter's bit of a
-// rule is a hash of its address, well mixed: where rules lie in memory (and
-// so which share a bit) changes with every allocation the grammar makes.
-class RuleList {
- public:
-  explicit RuleList(std::initializer_list<const ParseRule*> rules, std::initializer_list<const ParseRule*> more = {})
-      : rules_(rules), more_(more) {
-    for (const ParseRule* r : rules) add(r);
-    for (const ParseRule* r : more) add(r);
-  }
-  bool has(const ParseRule* r) const {
-    const uint32_t b = bit(r);
-    return ((filter_[b >> 6] >> (b & 63)) & 1) && (listed(rules_, r) || listed(more_, r));
-  }
-
- private:
-  static uint32_t bit(const ParseRule* r) {
-    return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15u) >> 56);
-  }
-  void add(const ParseRule* r) {
-    const uint32_t b = bit(r);
-    filter_[b >> 6] |= uint64_t(1) << (b & 63);
-  }
-  std::initializer_list<const ParseRule*> rules_, more_;
-  uint64_t filter_[4] = {0, 0, 0, 0};
-};
-
 ParseNode* find(ParseNode* node, const ParseRule* rule, uint32_t stops) {
   if (!node) return nullptr;
   Walk w(node, stops);
@@ -110,7 +75,7 @@ void flattenNode(ParseNode* node) {
 
 void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
   if (!root) return;
-  const RuleList flattened(rules);
+  const RuleSet flattened(rules);
   Walk w(root, 0);
   for (ParseNode* n = w.current(); n; n = w.advance())
     if (n->data()->rule && flattened.has(n->data()->rule)) flattenNode(n);
@@ -118,7 +83,7 @@ void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules
 
 void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
   if (!root) return;
-  const RuleList flattened(rules);
+  const RuleSet flattened(rules);
   Walk w(root, 0);
   for (ParseNode* n = w.current(); n; n = w.advance()) {
     if (!n->data()->rule || !flattened.has(n->data()->rule)) continue;
@@ -129,11 +94,14 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
 
 void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join,
                           uint32_t stops, std::initializer_list<const ParseRule*> more) {
+  flattenRulesThenJoin(root, RuleSet(rules, more), join, stops);
+}
+
+void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const ParseRule* join, uint32_t stops) {
   if (!root) return;
   // Pre-order: a node is flattened before anything below or after it is
   // visited, and the siblings a join takes in have not been visited yet, so
   // each is flattened here as the first walk would have done before the join.
-  const RuleList flattened(rules, more);
   Walk w(root, stops);
   for (ParseNode* n = w.current(); n; n = w.advance()) {
     const ParseRule* rule = n->data()->rule;
@@ -141,6 +109,18 @@ void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule
     if (rule == join || flattened.has(rule)) flattenNode(n);
     if (rule == join) joinFollowing(n);
   }
+}
+
+RuleSet::RuleSet(std::initializer_list<const ParseRule*> rules, std::initializer_list<const ParseRule*> more) {
+  rules_.reserve(rules.size() + more.size());
+  for (const ParseRule* r : rules) add(r);
+  for (const ParseRule* r : more) add(r);
+}
+
+void RuleSet::add(const ParseRule* r) {
+  rules_.push_back(r);
+  const uint32_t b = bit(r);
+  filter_[b >> 6] |= uint64_t(1) << (b & 63);
 }
 
 }  // namespace parse

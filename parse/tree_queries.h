@@ -2,11 +2,38 @@
 // flattening subtrees into one node's text.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "parse/rule.h"
 
 namespace parse {
+
+// A set of rules with a filter in front, for walks that ask of every node
+// of a document whether its rule is in it: most are not, and the filter
+// answers for most of those without reading the list. The filter's bit of a
+// rule is a hash of its address, well mixed: where rules lie in memory (and
+// so which share a bit) changes with every allocation the grammar makes.
+class RuleSet {
+ public:
+  explicit RuleSet(std::initializer_list<const ParseRule*> rules, std::initializer_list<const ParseRule*> more = {});
+  bool has(const ParseRule* r) const {
+    const uint32_t b = bit(r);
+    if (!((filter_[b >> 6] >> (b & 63)) & 1)) return false;
+    for (const ParseRule* x : rules_)
+      if (x == r) return true;
+    return false;
+  }
+
+ private:
+  static uint32_t bit(const ParseRule* r) {
+    return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15u) >> 56);
+  }
+  void add(const ParseRule* r);
+  std::vector<const ParseRule*> rules_;
+  uint64_t filter_[4] = {0, 0, 0, 0};
+};
 
 // First node of rule in node's subtree (node first), or null.
 ParseNode* findFirst(ParseNode* node, const ParseRule* rule);
@@ -34,5 +61,8 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
 // The nodes of more are flattened as those of rules.
 void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join,
                           uint32_t stops = 0, std::initializer_list<const ParseRule*> more = {});
+// As flattenRulesThenJoin, with the flattened rules found beforehand: for
+// walks over a document's items one at a time.
+void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const ParseRule* join, uint32_t stops);
 
 }  // namespace parse

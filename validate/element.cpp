@@ -690,6 +690,6 @@ void InstanceFeed::watch(ParseSession& s) {
 void InstanceFeed::added(ParseNode* node, ParseNode* first) {
   if (!run_) run_ = node;
   if (node != run_ || !validator_.listening()) return;
-  for (ParseNode* n = first; n; n = n->nextSibling()) compactItem(rules_, n);
+  for (ParseNode* n = first; n; n = n->nextSibling()) compact_(n);
   validator_.take(first);
 }

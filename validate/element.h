@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "grammar/compact_tree.h"
 #include "parse/rule.h"
 
 class SGMLrules;
@@ -83,13 +84,15 @@ class RunValidator {
 // as compactTree would, to a RunValidator as the parse adds it.
 class InstanceFeed final : public ParseObserver {
  public:
-  InstanceFeed(const SGMLrules& rules, RunValidator& validator) : rules_(rules), validator_(validator) {}
+  InstanceFeed(const SGMLrules& rules, RunValidator& validator)
+      : rules_(rules), compact_(rules), validator_(validator) {}
   // Makes s tell this feed of its instance run.
   void watch(ParseSession& s);
   void added(ParseNode* node, ParseNode* first) override;
 
  private:
   const SGMLrules& rules_;
+  ItemCompaction compact_;
   RunValidator& validator_;
   ParseNode* run_ = nullptr;  // the first run told of; no other is taken
 };
