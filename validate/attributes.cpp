@@ -127,6 +127,27 @@ bool valueValid(const SGMLrules& rules, const _AttributeDefinition& definition, 
   return wholeMatch(productionFor(rules, definition.declaredValue), stl::_string<char>(v.data(), int32_t(v.size())));
 }
 
+// The attribute definitions a tag specifies. A tag has a few: they are
+// kept in place, and only those of a tag with many in a vector.
+class Specified {
+ public:
+  void add(const _AttributeDefinition* d) {
+    if (few_ < Few)
+      first_[few_++] = d;
+    else
+      more_.push_back(d);
+  }
+  bool has(const _AttributeDefinition* d) const {
+    return std::find(first_, first_ + few_, d) != first_ + few_ || std::find(more_.begin(), more_.end(), d) != more_.end();
+  }
+
+ private:
+  static constexpr int Few = 8;
+  const _AttributeDefinition* first_[Few];
+  int few_ = 0;
+  std::vector<const _AttributeDefinition*> more_;
+};
+
 }  // namespace
 
 bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& definition,
@@ -141,7 +162,7 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
   const stl::_string<char>& e = element.name;
   // The definitions specified: a list holds one definition per name, so
   // each stands for its name.
-  std::vector<const _AttributeDefinition*> seen;
+  Specified seen;
 
   for (ParseNode* attr = first; attr; attr = attr->nextSibling()) {
     if (attr->data()->rule != rules.attributeSpecification.get()) continue;
@@ -158,7 +179,7 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
       report(messenger, attr, "Unknown attribute \"" + upperName(name) + "\" for element \"" + e + "\".");
       continue;
     }
-    seen.push_back(d);
+    seen.add(d);
     // A minimized specification (the value alone) names its attribute; it
     // carries no value of its own to check.
     if (!nameForm) continue;
@@ -176,7 +197,7 @@ bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, co
   }
 
   for (const _AttributeDefinition* d : list->definitions) {
-    if (d->defaultKind != DefaultKind::Required || std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
+    if (d->defaultKind != DefaultKind::Required || seen.has(d)) continue;
     // With no specification to point at, the tag itself locates the finding.
     report(messenger, first ? first : tag,
            "Required attribute \"" + d->name + "\" for element \"" + e + "\" is missing.");
