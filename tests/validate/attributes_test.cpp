@@ -112,6 +112,10 @@ TEST_F(AttributesTest, ChecksNamesFormsAndRequiredAttributes) {
        {"E@0 Required attribute \"BETA\" for element \"R\" is missing.",
         "E@0 Required attribute \"ALPHA\" for element \"R\" is missing."}},
       {"<R beta=x>", {"E@3 Required attribute \"ALPHA\" for element \"R\" is missing."}},
+      // A tag with more specifications than are kept in place.
+      {"<P LEVEL=2 ALIGN=left TITLE=t REFS=a NUMS=1 NUT='1a' NUTS='1a' TOK=a TOKS=a ID=x1>", {}},
+      {"<P LEVEL=2 ALIGN=left TITLE=t REFS=a NUMS=1 NUT='1a' NUTS='1a' TOK=a TOKS=a ENTS=e>",
+       {"E@3 Required attribute \"ID\" for element \"P\" is missing."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
