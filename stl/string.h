@@ -121,9 +121,25 @@ class _string {
   }
   _string& assign(const _string& other) { return assign(other.data_, other.length_); }
 
-  _string& append(const C* s, int32_t n = -1) { return insert(length_, s, n); }
-  _string& append(const _string& other) { return insert(length_, other.data_, other.length_); }
-  _string& append(C c) { return insert(length_, &c, 1); }
+  // Appending is inserting at the end, without moving anything: the
+  // compaction of a parse joins texts by the hundred thousand.
+  _string& append(const C* s, int32_t n = -1) {
+    if (n < 0) n = s ? StrLen(s) : 0;
+    if (n == 0) return *this;
+    if (s >= data_ && s < data_ + capacity_) return insert(length_, s, n);  // from itself
+    reserve(length_ + n);
+    std::memcpy(data_ + length_, s, size_t(n) * sizeof(C));
+    length_ += n;
+    data_[length_] = C(0);
+    return *this;
+  }
+  _string& append(const _string& other) { return append(other.data_, other.length_); }
+  _string& append(C c) {
+    reserve(length_ + 1);
+    data_[length_++] = c;
+    data_[length_] = C(0);
+    return *this;
+  }
   _string& operator+=(const _string& other) { return append(other); }
   _string& operator+=(const C* s) { return append(s, -1); }
 
