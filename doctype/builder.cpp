@@ -8,6 +8,22 @@
 
 namespace {
 
+// Calls f with the rules whose nodes the build reads as one text.
+template <typename F>
+auto withFlattenedRules(const SGMLrules& r, F&& f) {
+  return f({r.genericIdentifier.get(), r.rankStem.get(), r.rankSuffix.get(), r.startTagMinimization.get(),
+     r.endTagMinimization.get(), r.declaredContent.get(), r.contentToken.get(), r.connector.get(), r.name.get(),
+     r.attributeName.get(), r.declaredValue.get(), r.defaultValue.get(), r.notationName.get(),
+     r.parameterLiteral.get(), r.publicIdentifier.get(), r.systemIdentifier.get(), r.mapName.get(),
+     r.mapSpecification.get()});
+}
+
+// Compaction of a declaration that also flattens what the build reads as
+// one text.
+ItemCompaction declarationCompaction(const SGMLrules& r) {
+  return withFlattenedRules(r, [&](std::initializer_list<const ParseRule*> rules) { return ItemCompaction(r, rules); });
+}
+
 // Separator characters: what the grammar's "[5] s" matches.
 constexpr const char* Separators = " \t\r\n";
 
@@ -55,28 +71,19 @@ class Builder {
   Builder(const SGMLrules& rules, _DocTypeCache& doctype) : r_(rules), d_(doctype) {}
 
   void build(ParseNode* subset) {
-    withFlattenedRules([&](std::initializer_list<const ParseRule*> rules) { parse::flattenRules(subset, rules); });
+    withFlattenedRules(r_, [&](std::initializer_list<const ParseRule*> rules) { parse::flattenRules(subset, rules); });
     for (ParseNode* c = subset->firstChild(); c; c = c->nextSibling()) add(c);
   }
 
-  // One child of the subset as its parse made it: compacted as compactTree
-  // compacts it and flattened as build flattens the subset, in one walk
-  // that stays inside it, then added.
-  void uncompactedDeclaration(ParseNode* decl) {
-    withFlattenedRules([&](std::initializer_list<const ParseRule*> rules) { compactItem(r_, decl, rules); });
+  // One child of the subset as its parse made it, compacted by compact (as
+  // compactTree compacts it and flattened as build flattens the subset, in
+  // one walk that stays inside it), then added.
+  void uncompactedDeclaration(ParseNode* decl, const ItemCompaction& compact) {
+    compact(decl);
     add(decl);
   }
 
  private:
-  // Calls f with the rules whose nodes the build reads as one text.
-  template <typename F>
-  void withFlattenedRules(F&& f) const {
-    f({r_.genericIdentifier.get(), r_.rankStem.get(), r_.rankSuffix.get(), r_.startTagMinimization.get(),
-       r_.endTagMinimization.get(), r_.declaredContent.get(), r_.contentToken.get(), r_.connector.get(),
-       r_.name.get(), r_.attributeName.get(), r_.declaredValue.get(), r_.defaultValue.get(), r_.notationName.get(),
-       r_.parameterLiteral.get(), r_.publicIdentifier.get(), r_.systemIdentifier.get(), r_.mapName.get(),
-       r_.mapSpecification.get()});
-  }
 
   void add(ParseNode* c) {
     const ParseRule* rule = c->data()->rule;
@@ -356,6 +363,9 @@ bool buildDocType(const SGMLrules& rules, ParseNode* subset, _DocTypeCache& doct
 }
 
 
+DeclarationFeed::DeclarationFeed(const SGMLrules& rules, _DocTypeCache& doctype)
+    : rules_(rules), doctype_(doctype), compact_(declarationCompaction(rules)) {}
+
 void DeclarationFeed::watch(ParseSession& s) {
   s.observer = this;
   s.observed = rules_.documentTypeDeclarationSubset.get();
@@ -370,7 +380,7 @@ void DeclarationFeed::added(ParseNode* node, ParseNode* first) {
     // Compaction joins a node with following siblings of its rule (runs of
     // data characters), which a subset never has at its top: the item is
     // compacted as in the whole tree.
-    Builder(rules_, doctype_).uncompactedDeclaration(n);
+    Builder(rules_, doctype_).uncompactedDeclaration(n, compact_);
     n->unlink();
     pool_->give(n);
     n = next;

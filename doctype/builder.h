@@ -5,6 +5,7 @@
 #pragma once
 
 #include "doctype/doctype.h"
+#include "grammar/compact_tree.h"
 #include "parse/node_pool.h"
 #include "parse/rule.h"
 
@@ -25,7 +26,7 @@ bool buildDocType(const SGMLrules& rules, ParseNode* subset, _DocTypeCache& doct
 // are added in order, and what is built of one reads that one alone.
 class DeclarationFeed : public ParseObserver {
  public:
-  DeclarationFeed(const SGMLrules& rules, _DocTypeCache& doctype) : rules_(rules), doctype_(doctype) {}
+  DeclarationFeed(const SGMLrules& rules, _DocTypeCache& doctype);
   // Feeds on the "[112] document type declaration subset" parsed in s.
   void watch(ParseSession& s);
   void added(ParseNode* node, ParseNode* first) override;
@@ -33,6 +34,7 @@ class DeclarationFeed : public ParseObserver {
  private:
   const SGMLrules& rules_;
   _DocTypeCache& doctype_;
+  ItemCompaction compact_;  // with the rules the build reads as one text flattened too
   parse::_nodepool<_Storage>* pool_ = nullptr;
   ParseNode* subset_ = nullptr;  // the subset's node: the first one told of
 };

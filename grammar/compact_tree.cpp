@@ -14,26 +14,18 @@ parse::RuleSet flattenedRules(const SGMLrules& r, std::initializer_list<const Pa
                         more);
 }
 
-void compact(const SGMLrules& r, ParseNode* root, uint32_t stops,
-             std::initializer_list<const ParseRule*> alsoFlattened = {}) {
-  parse::flattenRulesThenJoin(root, flattenedRules(r, alsoFlattened), r.dataCharacter.get(), stops);
-}
-
 }  // namespace
 
 ItemCompaction::ItemCompaction(const SGMLrules& rules)
     : flattened_(flattenedRules(rules)), join_(rules.dataCharacter.get()) {}
 
+ItemCompaction::ItemCompaction(const SGMLrules& rules, std::initializer_list<const ParseRule*> alsoFlattened)
+    : flattened_(flattenedRules(rules, alsoFlattened)), join_(rules.dataCharacter.get()) {}
+
 void ItemCompaction::operator()(ParseNode* node) const {
   parse::flattenRulesThenJoin(node, flattened_, join_, stl::StopAtParent | stl::StopAtNextSibling);
 }
 
-void compactTree(const SGMLrules& r, ParseNode* root) { compact(r, root, 0); }
-
-void compactItem(const SGMLrules& r, ParseNode* node) {
-  compact(r, node, stl::StopAtParent | stl::StopAtNextSibling);
-}
-
-void compactItem(const SGMLrules& r, ParseNode* node, std::initializer_list<const ParseRule*> alsoFlattened) {
-  compact(r, node, stl::StopAtParent | stl::StopAtNextSibling, alsoFlattened);
+void compactTree(const SGMLrules& r, ParseNode* root) {
+  parse::flattenRulesThenJoin(root, flattenedRules(r), r.dataCharacter.get(), 0);
 }

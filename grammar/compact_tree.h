@@ -10,20 +10,19 @@ class SGMLrules;
 
 // Compacts the tree under root in place.
 void compactTree(const SGMLrules& rules, ParseNode* root);
-// Compacts node's subtree alone, as compactTree compacts it as part of the
-// tree: an item of the instance run, which holds every node a join takes.
-void compactItem(const SGMLrules& rules, ParseNode* node);
-// compactItem, flattening the nodes of alsoFlattened in the same walk.
-// Flattening a node gives it the texts of every node below it, in order,
-// whether or not they were flattened first, so the result is that of
-// compacting and then flattening those nodes.
-void compactItem(const SGMLrules& rules, ParseNode* node, std::initializer_list<const ParseRule*> alsoFlattened);
-
-// compactItem with the rules it flattens found once, for an instance that
-// is compacted item by item as its parse adds them.
+// Compacts one item's subtree alone, as compactTree compacts it as part of
+// the tree: an item of the instance run, which holds every node a join
+// takes, or a declaration of a subset. Made once, with the rules it
+// flattens, for the items of a parse, which are compacted one by one as the
+// parse adds them.
 class ItemCompaction {
  public:
   explicit ItemCompaction(const SGMLrules& rules);
+  // Flattening the nodes of alsoFlattened in the same walk. Flattening a
+  // node gives it the texts of every node below it, in order, whether or
+  // not they were flattened first, so the result is that of compacting and
+  // then flattening those nodes.
+  ItemCompaction(const SGMLrules& rules, std::initializer_list<const ParseRule*> alsoFlattened);
   void operator()(ParseNode* node) const;
 
  private:

@@ -92,11 +92,6 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
   }
 }
 
-void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join,
-                          uint32_t stops, std::initializer_list<const ParseRule*> more) {
-  flattenRulesThenJoin(root, RuleSet(rules, more), join, stops);
-}
-
 void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const ParseRule* join, uint32_t stops) {
   if (!root) return;
   // Pre-order: a node is flattened before anything below or after it is
@@ -112,13 +107,15 @@ void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const Parse
 }
 
 RuleSet::RuleSet(std::initializer_list<const ParseRule*> rules, std::initializer_list<const ParseRule*> more) {
-  rules_.reserve(rules.size() + more.size());
   for (const ParseRule* r : rules) add(r);
   for (const ParseRule* r : more) add(r);
 }
 
 void RuleSet::add(const ParseRule* r) {
-  rules_.push_back(r);
+  if (few_ < Few)
+    first_[few_++] = r;
+  else
+    more_.push_back(r);
   const uint32_t b = bit(r);
   filter_[b >> 6] |= uint64_t(1) << (b & 63);
 }

@@ -21,7 +21,9 @@ class RuleSet {
   bool has(const ParseRule* r) const {
     const uint32_t b = bit(r);
     if (!((filter_[b >> 6] >> (b & 63)) & 1)) return false;
-    for (const ParseRule* x : rules_)
+    for (int32_t i = 0; i < few_; ++i)
+      if (first_[i] == r) return true;
+    for (const ParseRule* x : more_)
       if (x == r) return true;
     return false;
   }
@@ -31,7 +33,12 @@ class RuleSet {
     return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15u) >> 56);
   }
   void add(const ParseRule* r);
-  std::vector<const ParseRule*> rules_;
+  // The sets compaction and the DTD build use fit in place; a set made for
+  // one walk costs no allocation.
+  static constexpr int32_t Few = 32;
+  const ParseRule* first_[Few];
+  int32_t few_ = 0;
+  std::vector<const ParseRule*> more_;
   uint64_t filter_[4] = {0, 0, 0, 0};
 };
 
@@ -53,16 +60,12 @@ void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules
 // As flattenRules, then joins each flattened node with the following
 // siblings made by the same rule.
 void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules);
-// flattenRules(root, rules) followed by flattenAndJoin(root, {join}), in one
-// walk of the tree: a walk costs what it takes to visit every node, which in
-// a large document is most of the time both take. stops are those of the
-// walk (stl::_treewalk): with StopAtParent | StopAtNextSibling, root's
-// subtree alone.
-// The nodes of more are flattened as those of rules.
-void flattenRulesThenJoin(ParseNode* root, std::initializer_list<const ParseRule*> rules, const ParseRule* join,
-                          uint32_t stops = 0, std::initializer_list<const ParseRule*> more = {});
-// As flattenRulesThenJoin, with the flattened rules found beforehand: for
-// walks over a document's items one at a time.
+// flattenRules(root, flattened) followed by flattenAndJoin(root, {join}),
+// in one walk of the tree: a walk costs what it takes to visit every node,
+// which in a large document is most of the time both take. stops are those
+// of the walk (stl::_treewalk): with StopAtParent | StopAtNextSibling,
+// root's subtree alone. The set is made beforehand, for walks over a
+// document's items one at a time.
 void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const ParseRule* join, uint32_t stops);
 
 }  // namespace parse
