@@ -38,11 +38,17 @@ inline char* StrUpr(char* s) {
 
 // ASCII case-insensitive comparison: negative, 0 or positive.
 inline int StrICmp(const char* a, const char* b) {
+  // Names are looked up by the thousand in sorted sets: equal bytes, the
+  // common case, are passed without folding, and folding takes no branch.
   for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y || x == 0) return int(x) - int(y);
+    unsigned x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x == y) {
+      if (x == 0) return 0;
+      continue;
+    }
+    x += unsigned(x - 'A' < 26u) << 5;
+    y += unsigned(y - 'A' < 26u) << 5;
+    if (x != y) return int(x) - int(y);
   }
 }
 

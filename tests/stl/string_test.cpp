@@ -185,6 +185,18 @@ TEST(StringTest, EqualityHasCaseUpperCasingIsAscii) {
   EXPECT_EQ(stl::StrICmp("Name", "nAME"), 0);
   EXPECT_LT(stl::StrICmp("a", "B"), 0);
   EXPECT_GT(stl::StrICmp("b", "A"), 0);
+  // Every pair of bytes, and a prefix, order as ASCII letters folded to lower
+  // case order them: the sets of a DTD are sorted and searched that way.
+  auto folded = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (unsigned x = 1; x < 256; ++x) {
+    for (unsigned y = 1; y < 256; ++y) {
+      const char a[] = {char(x), 'q', 0}, b[] = {char(y), 'Q', 0};
+      ASSERT_EQ(sign(stl::StrICmp(a, b)), sign(int(folded(x)) - int(folded(y)))) << x << " " << y;
+    }
+  }
+  EXPECT_LT(stl::StrICmp("Ab", "aBc"), 0);
+  EXPECT_GT(stl::StrICmp("aBc", "Ab"), 0);
   EXPECT_EQ(stl::StrNICmp("PUBLIC x", "public y", 6), 0);
   EXPECT_NE(stl::StrNICmp("PUBLIC", "publik", 6), 0);
   EXPECT_EQ(stl::StrLen(L"wide"), 4);
