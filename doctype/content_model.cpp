@@ -812,9 +812,13 @@ struct ModelMatcher::State {
 struct FlatModel {
   FlatModel(std::string_view model, std::vector<NameSpan> spans)
       : text(model.data(), int32_t(model.size())), names(std::move(spans)) {}
+  // A model of mixed content lists dozens of names, many of one length:
+  // the first byte tells most of them apart without a call.
   bool accepts(std::string_view name) const {
+    if (name.empty()) return false;  // no listed name is empty
     for (const NameSpan& n : names)
-      if (size_t(n.length) == name.size() && std::memcmp(text.c_str() + n.start, name.data(), name.size()) == 0)
+      if (size_t(n.length) == name.size() && text[n.start] == name[0] &&
+          std::memcmp(text.c_str() + n.start, name.data(), name.size()) == 0)
         return true;
     return false;
   }

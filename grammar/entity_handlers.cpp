@@ -1,5 +1,7 @@
 #include "grammar/entity_handlers.h"
 
+#include <cstring>
+
 #include <memory>
 
 #include "doctype/doctype.h"
@@ -105,9 +107,7 @@ stl::String catalogFileFor(const stl::String& directory, const stl::String& id) 
 
 // Text up to its first NUL byte: what a parse session would take of it.
 int32_t untilNul(const stl::String& text) {
-  int32_t n = 0;
-  while (n < text.length() && text[n] != '\0') ++n;
-  return n;
+  return int32_t(strnlen(text.c_str(), size_t(text.length())));
 }
 
 // A literal's text without its delimiters. Only the first and the last
