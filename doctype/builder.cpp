@@ -84,7 +84,6 @@ class Builder {
   }
 
  private:
-
   void add(ParseNode* c) {
     const ParseRule* rule = c->data()->rule;
     if (rule == r_.elementDeclaration.get())

@@ -36,28 +36,28 @@ inline char* StrUpr(char* s) {
   return s;
 }
 
+// A byte with ASCII upper case folded to lower case, without a branch.
+inline unsigned FoldAscii(unsigned char c) { return c + (unsigned(unsigned(c) - 'A' < 26u) << 5); }
+
 // ASCII case-insensitive comparison: negative, 0 or positive.
 inline int StrICmp(const char* a, const char* b) {
   // Names are looked up by the thousand in sorted sets: equal bytes, the
-  // common case, are passed without folding, and folding takes no branch.
+  // common case, are passed without folding.
   for (;; ++a, ++b) {
-    unsigned x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    const unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
     if (x == y) {
       if (x == 0) return 0;
       continue;
     }
-    x += unsigned(x - 'A' < 26u) << 5;
-    y += unsigned(y - 'A' < 26u) << 5;
-    if (x != y) return int(x) - int(y);
+    const unsigned fx = FoldAscii(x), fy = FoldAscii(y);
+    if (fx != fy) return int(fx) - int(fy);
   }
 }
 
 // As StrICmp over at most n characters.
 inline int StrNICmp(const char* a, const char* b, size_t n) {
   for (; n > 0; --n, ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    const unsigned x = FoldAscii(static_cast<unsigned char>(*a)), y = FoldAscii(static_cast<unsigned char>(*b));
     if (x != y || x == 0) return int(x) - int(y);
   }
   return 0;
