@@ -233,20 +233,28 @@ class Builder {
       definitions.insert(a);
     }
 
-    auto add = [&](const stl::String& name) {
-      if (name.empty()) return;
-      auto a = std::make_unique<_Attribute>();
-      a->element = name;
-      a->definitions = definitions;
-      d_.attributeLists.insert(a);
-    };
     ParseNode* type = first(decl, r_.associatedElementType);
     ParseNode* form = type ? type->firstChild() : nullptr;
     if (!form) return;
+    stl::_vector<stl::String> names;
+    auto named = [&](const stl::String& name) {
+      if (!name.empty()) names.push(std::make_unique<stl::String>(name));
+    };
     if (form->data()->rule == r_.genericIdentifier.get())
-      add(upper(textOf(form)));
+      named(upper(textOf(form)));
     else if (form->data()->rule == r_.nameGroup.get())
-      eachGroupName(form, add);
+      eachGroupName(form, named);
+    // Each element gets the definitions: a copy for all but the last, which
+    // takes them over (most lists are for one element).
+    for (int32_t i = 0; i < names.count(); ++i) {
+      auto a = std::make_unique<_Attribute>();
+      a->element = *names[i];
+      if (i + 1 < names.count())
+        a->definitions = definitions;
+      else
+        a->definitions = std::move(definitions);
+      d_.attributeLists.insert(a);
+    }
   }
 
   static void declaredValue(_AttributeDefinition& a, const stl::String& v) {

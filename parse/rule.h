@@ -364,14 +364,15 @@ class _parserule {
   int32_t operand(Session& s, Node* node, const Expr* o, uint32_t flags) {
     const Item* item = o->data();
     if (item->code != RuleReference) return inPlace(s, node, o, flags);
-    if (item->rule->handlesMatches) {
-      // A rule ruled out by the next byte fails quietly unless a limit
-      // stops it first (see parse): then it needs no node of its own.
-      if (!(flags & ReportFailure) && item->rule->cannotStartAt(s) &&
-          (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && s.nodes < MaxParseNodes)))
-        return NoMatch;
-      return parse(s, node, flags, o);
-    }
+    // A rule ruled out by the next byte fails quietly unless a limit stops
+    // it first (see parse), whatever its kind says of applicability: it is
+    // not entered at all. A third of the rules a document's parse meets go
+    // no further.
+    if (!(flags & ReportFailure) && item->rule->cannotStartAt(s) &&
+        (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && s.nodes < MaxParseNodes)))
+      return NoMatch;
+    // A handler's match needs an operand node of its own.
+    if (item->rule->handlesMatches) return parse(s, node, flags, o);
     const int32_t stamp = node->data()->position;
     // A rule entry that fails leaves the stream as it found it.
     const int32_t r = item->rule->enter(s, node, flags | (discard ? uint32_t(Discard) : 0u));
