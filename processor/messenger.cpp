@@ -66,21 +66,24 @@ void DedOzozPM::deliver(uint32_t severity, ParseNode* node, const stl::_string<c
     if (offset != -1) at = positionOf(stream_ ? stream_->originalOffset(offset) : offset);
   }
   if (alreadyDelivered(severity, text, positioned ? &at : nullptr)) return;
-  if (holding_)
-    held_.push_back({severity, positioned, at, text, blankLineFirst});
-  else
-    emit(severity, positioned, at, text, blankLineFirst);
+  if (holding_) {
+    held_.push_back({severity, positioned, at, heldText_.size(), size_t(text.length()), blankLineFirst});
+    heldText_.append(text.c_str(), size_t(text.length()));
+  } else {
+    emit(severity, positioned, at, text.view(), blankLineFirst);
+  }
   if (severity == parse::Fatal) stopped_ = true;
 }
 
 void DedOzozPM::flush() {
-  for (const Ready& m : held_) emit(m.severity, m.positioned, m.at, m.text, m.blankLineFirst);
+  const std::string_view texts(heldText_);
+  for (const Ready& m : held_) emit(m.severity, m.positioned, m.at, texts.substr(m.start, m.length), m.blankLineFirst);
   held_.clear();
+  heldText_.clear();
   holding_ = false;
 }
 
-void DedOzozPM::emit(uint32_t severity, bool positioned, Position at, const stl::_string<char>& text,
-                     bool blankLineFirst) {
+void DedOzozPM::emit(uint32_t severity, bool positioned, Position at, std::string_view text, bool blankLineFirst) {
   if (sink_) {
     stl::Convert(text, wide_);
     if (positioned)
@@ -92,7 +95,7 @@ void DedOzozPM::emit(uint32_t severity, bool positioned, Position at, const stl:
     // threads never cut into it.
     std::string out;
     if (blankLineFirst) out += '\n';
-    out.append(text.c_str(), size_t(text.length()));
+    out.append(text);
     out += '\n';
     std::fwrite(out.data(), 1, out.size(), stdout);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -61,12 +62,12 @@ class DedOzozPM final : public ParseMessenger {
     uint32_t severity;
     bool positioned;
     Position at;
-    stl::_string<char> text;
+    size_t start, length;  // its text in heldText_
     bool blankLineFirst;
   };
 
   void deliver(uint32_t severity, ParseNode* node, const stl::_string<char>& text, bool blankLineFirst);
-  void emit(uint32_t severity, bool positioned, Position at, const stl::_string<char>& text, bool blankLineFirst);
+  void emit(uint32_t severity, bool positioned, Position at, std::string_view text, bool blankLineFirst);
   bool alreadyDelivered(uint32_t severity, const stl::_string<char>& text, const Position* at);
 
   // Where positions are counted up to: the end of the text, or its first NUL
@@ -79,6 +80,9 @@ class DedOzozPM final : public ParseMessenger {
   bool dropDuplicates_;
   bool holding_ = false;
   std::vector<Ready> held_;
+  // The texts of the messages held, one after the other: a document can
+  // hold a message for every omitted end tag it has.
+  std::string heldText_;
   // The text of the message going out, for the sink; its room is kept from
   // message to message.
   stl::_string<wchar_t> wide_;

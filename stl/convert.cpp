@@ -35,15 +35,15 @@ int decodeUtf8(const unsigned char* s, int32_t n, uint32_t& cp) {
 
 }  // namespace
 
-void EntityConvert(const _string<char>& in, _string<wchar_t>& out) {
-  const int32_t n = in.length();
+void EntityConvert(std::string_view in, _string<wchar_t>& out) {
+  const int32_t n = int32_t(in.size());
   // Every byte makes one wide character at most: the text is written in
   // place, with no call per character or piece, on every message an
   // analysis sends.
   out.clear();
   out.reserve(n);
   wchar_t* w = out.data();
-  auto* s = reinterpret_cast<const unsigned char*>(in.c_str());
+  auto* s = reinterpret_cast<const unsigned char*>(in.data());
   int32_t used = 0;
   for (int32_t i = 0; i < n;) {
     // ASCII, most of every message, eight bytes at a time.
@@ -92,6 +92,5 @@ void EntityConvert(const _string<wchar_t>& in, _string<char>& out) {
   }
 }
 
-void Convert(const _string<char>& in, _string<wchar_t>& out) { EntityConvert(in, out); }
 
 }  // namespace stl

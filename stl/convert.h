@@ -3,15 +3,19 @@
 // narrow writes UTF-8.
 #pragma once
 
+#include <string_view>
+
 #include "stl/string.h"
 
 namespace stl {
 
 // Narrow to wide.
-void EntityConvert(const _string<char>& in, _string<wchar_t>& out);
+void EntityConvert(std::string_view in, _string<wchar_t>& out);
+inline void EntityConvert(const _string<char>& in, _string<wchar_t>& out) { EntityConvert(in.view(), out); }
 // Wide to narrow (UTF-8).
 void EntityConvert(const _string<wchar_t>& in, _string<char>& out);
 // Narrow message text to wide, the same way as EntityConvert.
-void Convert(const _string<char>& in, _string<wchar_t>& out);
+inline void Convert(std::string_view in, _string<wchar_t>& out) { EntityConvert(in, out); }
+inline void Convert(const _string<char>& in, _string<wchar_t>& out) { EntityConvert(in.view(), out); }
 
 }  // namespace stl

@@ -100,6 +100,30 @@ void report(ParseMessenger* messenger, ParseNode* at, const stl::_string<char>& 
   if (messenger) messenger->message(parse::SeverityError, at, text);
 }
 
+// Names in a group of plain names are compared rather than walked as a
+// content model: up to this many, the walk is known to stay far inside its
+// step limit.
+constexpr size_t MaxComparedNames = 1024;
+
+// What matchModel(group, value) == value.size() finds when group is a group
+// of plain names, "(A|B|C)": whether value is one of them, byte for byte.
+// -1 when the group has any other form; then only the walk knows.
+int32_t oneOfNames(std::string_view group, std::string_view value) {
+  if (group.size() < 3 || group.front() != '(' || group.back() != ')') return -1;
+  const std::string_view names = group.substr(1, group.size() - 2);
+  int32_t found = 0;
+  size_t count = 0;
+  for (size_t i = 0;;) {
+    const size_t bar = names.find('|', i);
+    const std::string_view name = names.substr(i, bar == std::string_view::npos ? std::string_view::npos : bar - i);
+    if (name.empty() || name.find_first_of("()|,&?+*# \t\r\n") != std::string_view::npos) return -1;
+    if (++count > MaxComparedNames) return -1;
+    if (name == value) found = 1;
+    if (bar == std::string_view::npos) return found;
+    i = bar + 1;
+  }
+}
+
 // attributeValueValid on a view of the value: most values are checked
 // without a copy.
 bool valueValid(const SGMLrules& rules, const _AttributeDefinition& definition, std::string_view value) {
@@ -107,8 +131,11 @@ bool valueValid(const SGMLrules& rules, const _AttributeDefinition& definition, 
   const std::string_view v = trimmed(value);
   if (v.empty()) return false;
   if (definition.declaredValue == DeclaredValue::Notation ||
-      definition.declaredValue == DeclaredValue::NameTokenGroup)
+      definition.declaredValue == DeclaredValue::NameTokenGroup) {
+    const int32_t one = oneOfNames(definition.tokens.view(), v);
+    if (one >= 0) return one == 1;
     return matchModel(definition.tokens.view(), v) == int32_t(v.size());
+  }
   switch (definition.declaredValue) {
     case DeclaredValue::Entity:
     case DeclaredValue::Id:

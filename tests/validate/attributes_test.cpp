@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "doctype/content_model.h"
+#include "doctype/doctype.h"
 #include "tests/validate/validate_fixture.h"
 
 namespace {
@@ -143,6 +145,34 @@ TEST_F(AttributesTest, WithoutMessengerReportsNothingAndStillAnswers) {
   _Element p;
   p.name = "P";
   EXPECT_TRUE(validateAttributes(*rules_, doctype_, p, list->firstChild(), nullptr, root.firstChild()));
+}
+
+// A value of a name token or notation group is one of its names exactly
+// when the content model walk of the group takes it whole: the check of a
+// group of plain names compares names instead of walking, and must agree
+// with the walk for every group and value, whatever their form.
+TEST_F(AttributesTest, GroupValuesAgreeWithTheModelWalk) {
+  const char* groups[] = {"(left|right)", "(compact)", "(a|ab|abc)", "(A|a)", "(x|y|x)", "(a|b)*", "((a|b)|c)",
+                          "(a,b)", "(a|)", "(|a)", "()", "(a b|c)", "(a&b)", "(#PCDATA|a)", "a|b", "(a|b",
+                          "(tex|eqn)", "(1|2|10)", "(a-b|a.b)"};
+  const char* values[] = {"left", "right", "Left", "lef", "leftright", "left right", " right ", "compact", "a",
+                          "ab", "abc", "A", "x", "y", "b", "c", "a b", "a|b", "(a|b)", "1", "10", "2", "a-b",
+                          "a.b", "tex", "eqn", "#PCDATA", "a,b", "", " "};
+  for (DeclaredValue kind : {DeclaredValue::NameTokenGroup, DeclaredValue::Notation}) {
+    for (const char* group : groups) {
+      _AttributeDefinition d;
+      d.declaredValue = kind;
+      d.tokens = group;
+      for (const char* value : values) {
+        SCOPED_TRACE(std::string(group) + " " + value);
+        std::string_view v(value);
+        while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+        while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+        const bool walked = !v.empty() && matchModel(group, v) == int32_t(v.size());
+        EXPECT_EQ(attributeValueValid(*rules_, d, value), walked);
+      }
+    }
+  }
 }
 
 }  // namespace
