@@ -35,24 +35,34 @@ void send(ParseSession& s, uint32_t severity, ParseNode* node, const stl::String
   if (s.messenger) s.messenger->message(severity, node, text);
 }
 
+stl::String upperCased(const char* name) {
+  stl::String upper(name);
+  upper.toUpper();
+  return upper;
+}
+
 // Inserts n bytes of text for the reference `name` that began at
 // referenceStart. A refusal stops the parse: an entity that keeps expanding
 // (most often one that refers to itself) would otherwise grow the input
 // without end. Fatal, because nothing after it can be trusted to parse as
 // the author meant, and the messenger then falls silent on the retries.
-int32_t insert(ParseSession& s, ParseNode* at, const stl::String& name, const char* text, int32_t n,
+// Messages give name upper-cased.
+int32_t insert(ParseSession& s, ParseNode* at, const char* name, const char* text, int32_t n,
                int32_t referenceStart) {
-  switch (s.insertText(s.position, text, n, referenceStart)) {
-    case _Stream::InsertResult::Inserted:
-      return parse::Match;
+  const _Stream::InsertResult result = s.insertText(s.position, text, n, referenceStart);
+  if (result == _Stream::InsertResult::Inserted) return parse::Match;
+  const stl::String upper = upperCased(name);
+  switch (result) {
     case _Stream::InsertResult::TooDeep:
-      send(s, parse::Fatal, at, "Entity \"" + name + "\" nested too deeply, unable to continue.");
+      send(s, parse::Fatal, at, "Entity \"" + upper + "\" nested too deeply, unable to continue.");
       break;
     case _Stream::InsertResult::TooMany:
-      send(s, parse::Fatal, at, "Too many entity references at \"" + name + "\", unable to continue.");
+      send(s, parse::Fatal, at, "Too many entity references at \"" + upper + "\", unable to continue.");
       break;
     case _Stream::InsertResult::TooLarge:
-      send(s, parse::Fatal, at, "Entity \"" + name + "\" makes the text too large, unable to continue.");
+      send(s, parse::Fatal, at, "Entity \"" + upper + "\" makes the text too large, unable to continue.");
+      break;
+    default:
       break;
   }
   return parse::Error;
@@ -225,10 +235,10 @@ int32_t ParameterEntityReference::process(ParseSession& s, ParseNode* parent) {
            "Unable to load external entity reference \"" + id + "\" corresponding to " + file + ".");
       return parse::Match;
     }
-    const int32_t r = insert(s, parent, name, content.c_str(), untilNul(content), start);
+    const int32_t r = insert(s, parent, name.c_str(), content.c_str(), untilNul(content), start);
     if (r != parse::Match) return r;
   } else {
-    const int32_t r = insert(s, parent, name, e->text.c_str(), e->text.length(), start);
+    const int32_t r = insert(s, parent, name.c_str(), e->text.c_str(), e->text.length(), start);
     if (r != parse::Match) return r;
   }
   // The replacement text is parsed in the reference's place; a node left
@@ -243,10 +253,14 @@ int32_t GeneralEntityReference::process(ParseSession& s, ParseNode* parent) {
   if (!s.rules) return parse::Match;
   ParseNode* node = ruleNode(parent, this);
   if (!node) return parse::Match;
-  const stl::String name = referenceName(*s.rules, node);
-  const _Entity* e = s.doctype ? findEntity(*s.doctype, _Entity::General, name.c_str()) : nullptr;
+  // Entities are looked up ignoring case: the name is read where the parse
+  // left it, and upper-cased only for a message (a document may hold a
+  // reference in every line).
+  const ParseNode* nameNode = parse::findFirst(node, s.rules->name.get());
+  const char* name = nameNode ? nameNode->data()->text.c_str() : "";
+  const _Entity* e = s.doctype ? findEntity(*s.doctype, _Entity::General, name) : nullptr;
   if (!e) {
-    send(s, parse::SeverityError, parent, "Unknown general entity reference \"" + name + "\".");
+    send(s, parse::SeverityError, parent, "Unknown general entity reference \"" + upperCased(name) + "\".");
     return parse::Match;
   }
   const int32_t r = insert(s, parent, name, e->text.c_str(), e->text.length(), startOf(node, s.position));
