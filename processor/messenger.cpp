@@ -67,8 +67,17 @@ void DedOzozPM::deliver(uint32_t severity, ParseNode* node, const stl::_string<c
   }
   if (alreadyDelivered(severity, text, positioned ? &at : nullptr)) return;
   if (holding_) {
-    held_.push_back({severity, positioned, at, heldText_.size(), size_t(text.length()), blankLineFirst});
-    heldText_.append(text.c_str(), size_t(text.length()));
+    const size_t n = size_t(text.length());
+    // A text goes into the last piece while it has room; a full piece is
+    // never grown, so that the texts held are never copied again.
+    if (heldText_.empty() || heldText_.back().capacity() - heldText_.back().size() < n) {
+      heldText_.emplace_back();
+      heldText_.back().reserve(std::max(n, TextPiece));
+    }
+    std::string& piece = heldText_.back();
+    held_.push_back({severity, positioned, at, uint32_t(heldText_.size() - 1), uint32_t(piece.size()), uint32_t(n),
+                     blankLineFirst});
+    piece.append(text.c_str(), n);
   } else {
     emit(severity, positioned, at, text.view(), blankLineFirst);
   }
@@ -76,8 +85,9 @@ void DedOzozPM::deliver(uint32_t severity, ParseNode* node, const stl::_string<c
 }
 
 void DedOzozPM::flush() {
-  const std::string_view texts(heldText_);
-  for (const Ready& m : held_) emit(m.severity, m.positioned, m.at, texts.substr(m.start, m.length), m.blankLineFirst);
+  for (const Ready& m : held_)
+    emit(m.severity, m.positioned, m.at, std::string_view(heldText_[m.piece]).substr(m.start, m.length),
+         m.blankLineFirst);
   held_.clear();
   heldText_.clear();
   holding_ = false;

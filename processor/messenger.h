@@ -62,7 +62,7 @@ class DedOzozPM final : public ParseMessenger {
     uint32_t severity;
     bool positioned;
     Position at;
-    size_t start, length;  // its text in heldText_
+    uint32_t piece, start, length;  // its text in heldText_
     bool blankLineFirst;
   };
 
@@ -80,9 +80,11 @@ class DedOzozPM final : public ParseMessenger {
   bool dropDuplicates_;
   bool holding_ = false;
   std::vector<Ready> held_;
-  // The texts of the messages held, one after the other: a document can
-  // hold a message for every omitted end tag it has.
-  std::string heldText_;
+  // The texts of the messages held, one after the other in pieces of
+  // TextPiece bytes or more: a document can hold a message for every
+  // omitted end tag it has.
+  static constexpr size_t TextPiece = 64 * 1024;
+  std::vector<std::string> heldText_;
   // The text of the message going out, for the sink; its room is kept from
   // message to message.
   stl::_string<wchar_t> wide_;
