@@ -209,6 +209,16 @@ class RunValidator::Walk {
     if (messenger_) messenger_->message(severity, at, text);
   }
 
+  // Closes the element whose start tag is content with an end tag of its
+  // own. A walk that frees what it is done with frees the element as it
+  // closes, end tag and all, and nothing reads that end tag first (it has
+  // no position for a message to take): it is made only for the document
+  // element, which stays.
+  void endWith(ParseNode* content, const _Element& e) {
+    if (release_ && content != top_) return;
+    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
+  }
+
   // A node of the run the walk is done with goes into content; when the
   // walk frees what it is done with, it stays in the run, where run() frees it.
   void consume(ParseNode* node, ParseNode* content) {
@@ -401,7 +411,7 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   }
   if (e.endTagOmissible) {
     send(parse::Warning, node, "Optional end tag \"" + e.name + "\" missing, assuming end tag.");
-    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
+    endWith(content, e);
     return {Step::Return, node};
   }
   send(parse::SeverityError, node,
@@ -424,7 +434,7 @@ Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* c
     // An empty end tag stays in the run, so every enclosing element meets
     // it in turn and closes at it, up to the document element.
     send(parse::Warning, node, "Omitted end tag for element, closing element \"" + e.name + "\".");
-    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
+    endWith(content, e);
     return {Step::Return, node};
   }
   const String& g = genericIdentifier(giSpec, endName_);
@@ -439,7 +449,7 @@ Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* c
   // end tag may be omitted, up to the document element.
   if (e.endTagOmissible && isOpen(g)) {
     send(parse::Warning, node, "Optional end tag \"" + e.name + "\" missing, assuming end tag.");
-    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
+    endWith(content, e);
     return {Step::Return, node};
   }
   send(parse::SeverityError, node,
@@ -456,7 +466,7 @@ void RunValidator::Walk::closeElement(const _Element&, ParseNode* endTag, ParseN
 void RunValidator::Walk::endOfRun(const _Element& e, ParseNode* content) {
   if (e.endTagOmissible) {
     send(parse::Warning, nullptr, "Optional end tag \"" + e.name + "\" missing, assuming end tag.");
-    content->appendChild(makeEndTag(r_, e.name.c_str(), pool_));
+    endWith(content, e);
     return;
   }
   send(parse::Fatal, nullptr, "No close for element \"" + e.name + "\".");
@@ -549,7 +559,7 @@ RunValidator::Walk::Flow RunValidator::Walk::enter(ParseNode* node) {
   if (frames_.size() == 1) top_ = f.content;
   switch (f.e->declaredContent) {
     case DeclaredContent::Empty:
-      f.content->appendChild(makeEndTag(r_, f.e->name.c_str(), pool_));
+      endWith(f.content, *f.e);
       return leave(flow, node);
     case DeclaredContent::Cdata:
     case DeclaredContent::Rcdata:
