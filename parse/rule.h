@@ -318,9 +318,9 @@ class _parserule {
   }
 
   bool cannotStartAt(Session& s) const {
-    if (mayBeEmpty || s.remaining() == 0) return false;
-    const unsigned char b = static_cast<unsigned char>(*s.current());
-    return !((enterBytes[b >> 6] >> (b & 63)) & 1);
+    if (mayBeEmpty) return false;
+    const int32_t b = s.nextByte();
+    return b >= 0 && !((enterBytes[b >> 6] >> (b & 63)) & 1);
   }
 
   // matchBody of this class.

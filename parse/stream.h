@@ -60,6 +60,14 @@ struct _Stream {
     return buffer_.get() + position + (position >= gapStart_ ? gapLength_ : 0);
   }
   uint32_t remaining() const { return uint32_t(length() - position); }
+  // The byte at position, -1 at the end: what *current() reads, without
+  // moving the gap there (most questions about the next byte are asked and
+  // answered without reading further).
+  int32_t nextByte() const {
+    if (!gapped_) return position < text.length() ? static_cast<unsigned char>(text.c_str()[position]) : -1;
+    if (position >= length_) return -1;
+    return static_cast<unsigned char>(buffer_.get()[position + (position >= gapStart_ ? gapLength_ : 0)]);
+  }
   int32_t length() const { return gapped_ ? length_ : text.length(); }
   void advance(int32_t n) { position += n; }
 

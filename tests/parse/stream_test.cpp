@@ -130,7 +130,8 @@ std::string rest(const _Stream& s) { return std::string(s.current(), s.remaining
 // as one outside a parse, and the same whole text once the parse ends, with
 // the buffer made from the text or from a copy of it. The
 // mapping must equal undoing the insertions one by one, also where texts are
-// nested in each other.
+// nested in each other; the next byte is the same read with or without
+// moving the gap.
 TEST(StreamTest, InsertionsDuringAParseMatchInsertionsOutsideOne) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE(seed);
@@ -176,7 +177,11 @@ TEST(StreamTest, InsertionsDuringAParseMatchInsertionsOutsideOne) {
         marks.pop_back();
       }
       ASSERT_EQ(parsing.length(), plain.length());
-      ASSERT_EQ(rest(parsing), rest(plain));
+      // The next byte as read before anything moves the gap to the position.
+      const std::string expected = rest(plain);
+      ASSERT_EQ(parsing.nextByte(), expected.empty() ? -1 : int32_t(static_cast<unsigned char>(expected[0])));
+      ASSERT_EQ(plain.nextByte(), parsing.nextByte());
+      ASSERT_EQ(rest(parsing), expected);
       if (step % 20 != 0) continue;
       for (int32_t offset = 0; offset <= plain.length(); ++offset) {
         ASSERT_EQ(plain.originalOffset(offset), undoEveryInsertion(plain, offset)) << offset;
