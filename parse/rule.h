@@ -363,14 +363,21 @@ class _parserule {
   // same, since both nodes carry the stamp first.
   int32_t operand(Session& s, Node* node, const Expr* o, uint32_t flags) {
     const Item* item = o->data();
-    if (item->code != RuleReference) return inPlace(s, node, o, flags);
     // A rule ruled out by the next byte fails quietly unless a limit stops
     // it first (see parse), whatever its kind says of applicability: it is
     // not entered at all. A third of the rules a document's parse meets go
-    // no further.
-    if (!(flags & ReportFailure) && item->rule->cannotStartAt(s) &&
+    // no further, so this much is done where the operand is met, before
+    // any call.
+    if (item->code == RuleReference && !(flags & ReportFailure) && item->rule->cannotStartAt(s) &&
         (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && s.nodes < MaxParseNodes)))
       return NoMatch;
+    return enterOperand(s, node, o, flags);
+  }
+
+  // operand, past the byte that may rule it out.
+  __attribute__((noinline)) int32_t enterOperand(Session& s, Node* node, const Expr* o, uint32_t flags) {
+    const Item* item = o->data();
+    if (item->code != RuleReference) return inPlace(s, node, o, flags);
     // A handler's match needs an operand node of its own.
     if (item->rule->handlesMatches) return parse(s, node, flags, o);
     const int32_t stamp = node->data()->position;
