@@ -368,16 +368,16 @@ class _parserule {
     // not entered at all. A third of the rules a document's parse meets go
     // no further, so this much is done where the operand is met, before
     // any call.
-    if (item->code == RuleReference && !(flags & ReportFailure) && item->rule->cannotStartAt(s) &&
+    if (item->code != RuleReference) return inPlace(s, node, o, flags);
+    if (!(flags & ReportFailure) && item->rule->cannotStartAt(s) &&
         (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && s.nodes < MaxParseNodes)))
       return NoMatch;
-    return enterOperand(s, node, o, flags);
+    return enterReference(s, node, o, flags);
   }
 
-  // operand, past the byte that may rule it out.
-  __attribute__((noinline)) int32_t enterOperand(Session& s, Node* node, const Expr* o, uint32_t flags) {
+  // operand for a reference to a rule, past the byte that may rule it out.
+  __attribute__((noinline)) int32_t enterReference(Session& s, Node* node, const Expr* o, uint32_t flags) {
     const Item* item = o->data();
-    if (item->code != RuleReference) return inPlace(s, node, o, flags);
     // A handler's match needs an operand node of its own.
     if (item->rule->handlesMatches) return parse(s, node, flags, o);
     const int32_t stamp = node->data()->position;
@@ -403,7 +403,7 @@ class _parserule {
   // the node it is given is put back, as it would have gone with the
   // dropped node. Most operands are operators, so this spares a node and a
   // move per operand.
-  int32_t inPlace(Session& s, Node* node, const Expr* o, uint32_t flags) {
+  __attribute__((noinline)) int32_t inPlace(Session& s, Node* node, const Expr* o, uint32_t flags) {
     const typename S::Mark saved = s.save();
     Node* const before = node->lastChild();
     const int32_t stamp = node->data()->position;
