@@ -28,6 +28,9 @@ enum Flags : uint32_t {
   ReportFailure = 1,
   StopOnEmptyIteration = 8,
   Discard = 16,
+  // Within the engine, from an operand to the rule entry it makes: the
+  // next byte was found not to rule the rule out. The entry takes it off.
+  StartChecked = 32,
 };
 inline constexpr uint32_t TopLevelFlags = ReportFailure | StopOnEmptyIteration;
 
@@ -206,13 +209,15 @@ class _parserule {
   // Enters the rule (expr null) or evaluates expr, one of its expression
   // nodes, under parent.
   virtual int32_t parse(Session& s, Node* parent, uint32_t flags, const Expr* expr) {
+    const bool startChecked = flags & StartChecked;
+    flags &= ~uint32_t(StartChecked);
     int32_t a = Applicable;
     if (!expr) {
       // Where a failure goes unreported, a rule that cannot start with the
       // next byte fails as it would have, without being tried. A pattern
       // would have been refused by applicable(); any other rule only after
       // the limits below, which it still meets first.
-      const bool ruledOut = !(flags & ReportFailure) && cannotStartAt(s);
+      const bool ruledOut = !startChecked && !(flags & ReportFailure) && cannotStartAt(s);
       if (ruledOut && startFrom == StartFrom::Pattern) return NoMatch;
       a = plainKind ? Applicable : applicable(s);
       if (a == NotApplicable) {
@@ -369,10 +374,11 @@ class _parserule {
     // no further, so this much is done where the operand is met, before
     // any call.
     if (item->code != RuleReference) return inPlace(s, node, o, flags);
-    if (!(flags & ReportFailure) && item->rule->cannotStartAt(s) &&
+    const bool ruledOut = !(flags & ReportFailure) && item->rule->cannotStartAt(s);
+    if (ruledOut &&
         (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && s.nodes < MaxParseNodes)))
       return NoMatch;
-    return enterReference(s, node, o, flags);
+    return enterReference(s, node, o, ruledOut ? flags : flags | StartChecked);
   }
 
   // operand for a reference to a rule, past the byte that may rule it out.
