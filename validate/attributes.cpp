@@ -184,7 +184,11 @@ bool attributeValueValid(const SGMLrules& rules, const _AttributeDefinition& def
 
 bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
                         ParseNode* first, ParseMessenger* messenger, ParseNode* tag) {
-  const _Attribute* list = findAttributeList(doctype, element.name.c_str());
+  return validateAttributes(rules, findAttributeList(doctype, element.name.c_str()), element, first, messenger, tag);
+}
+
+bool validateAttributes(const SGMLrules& rules, const _Attribute* list, const _Element& element, ParseNode* first,
+                        ParseMessenger* messenger, ParseNode* tag) {
   if (!list) return false;
   const stl::_string<char>& e = element.name;
   // The definitions specified: a list holds one definition per name, so

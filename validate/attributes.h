@@ -9,6 +9,7 @@
 class SGMLrules;
 struct _DocTypeCache;
 struct _Element;
+struct _Attribute;
 struct _AttributeDefinition;
 
 // Reports every finding as an Error through messenger (null: nothing is
@@ -20,6 +21,10 @@ struct _AttributeDefinition;
 // nothing is checked), true otherwise.
 [[nodiscard]] bool validateAttributes(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
                                       ParseNode* first, ParseMessenger* messenger, ParseNode* tag = nullptr);
+// The same with the element's attribute definition list, as doctype holds
+// it, already found (null: it has none).
+[[nodiscard]] bool validateAttributes(const SGMLrules& rules, const _Attribute* list, const _Element& element,
+                                      ParseNode* first, ParseMessenger* messenger, ParseNode* tag);
 
 // Whether value (quotes already removed) has the form the definition's
 // declared value requires. Every declared value but CDATA ignores separator

@@ -274,6 +274,15 @@ class RunValidator::Walk {
   };
   std::unordered_map<const _Element*, std::unique_ptr<Required>> required_;
 
+  // Each element type's attribute definition list (or none), looked up
+  // once: a document's tags name a few types again and again.
+  std::unordered_map<const _Element*, const _Attribute*> attributeLists_;
+  const _Attribute* attributesOf(const _Element& e) {
+    auto [at, added] = attributeLists_.try_emplace(&e, nullptr);
+    if (added) at->second = findAttributeList(doctype_, e.name.c_str());
+    return at->second;
+  }
+
   const Required& requiredFor(const _Element& e) {
     std::unique_ptr<Required>& r = required_[&e];
     if (!r) {
@@ -373,7 +382,7 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   }
   if (messenger_ && firstTime(node, AttributesChecked)) {
     if (ParseNode* list = parts.attributes)
-      (void)validateAttributes(r_, doctype_, *c, list->firstChild(), messenger_, node);
+      (void)validateAttributes(r_, attributesOf(*c), *c, list->firstChild(), messenger_, node);
   }
 
   // An element of ANY content takes every declared element as it comes.
