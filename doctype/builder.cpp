@@ -79,11 +79,23 @@ class Builder {
   // compactTree compacts it and flattened as build flattens the subset, in
   // one walk that stays inside it), then added.
   void uncompactedDeclaration(ParseNode* decl, const ItemCompaction& compact) {
+    // Nothing else reads the item, which is freed next: one that add()
+    // does not build from (an entity declaration, which its handler took as
+    // it was parsed, a comment, a separator) is not compacted either.
+    if (!builds(decl)) return;
     compact(decl);
     add(decl);
   }
 
  private:
+  bool builds(ParseNode* c) const {
+    const ParseRule* rule = c->data()->rule;
+    return rule == r_.elementDeclaration.get() || rule == r_.attributeDefinitionListDeclaration.get() ||
+           rule == r_.notationDeclaration.get() || rule == r_.shortReferenceMappingDeclaration.get() ||
+           rule == r_.shortReferenceUseDeclaration.get();
+  }
+
+  // The definitions of one declaration; what builds() turns down is left.
   void add(ParseNode* c) {
     const ParseRule* rule = c->data()->rule;
     if (rule == r_.elementDeclaration.get())
