@@ -101,7 +101,8 @@ void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const Parse
   for (ParseNode* n = w.current(); n; n = w.advance()) {
     const ParseRule* rule = n->data()->rule;
     if (!rule) continue;
-    if (rule == join || flattened.has(rule)) flattenNode(n);
+    // A node without children (most names) is flat already.
+    if (n->firstChild() && (rule == join || flattened.has(rule))) flattenNode(n);
     if (rule == join) joinFollowing(n);
   }
 }
