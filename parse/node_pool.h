@@ -50,16 +50,14 @@ class _nodepool {
       keep(n);
       return;
     }
+    // The subtree is taken apart as a whole: each node's links are read
+    // once and then forgotten, none unlinked from its neighbours.
     work_.push_back(n);
     while (!work_.empty()) {
       Node* x = work_.back();
       work_.pop_back();
-      for (Node* c = x->takeChildren(); c;) {
-        Node* next = c->nextSibling();
-        c->unlink();
-        work_.push_back(c);
-        c = next;
-      }
+      for (Node* c = x->firstChild(); c; c = c->nextSibling()) work_.push_back(c);
+      x->forgetLinks();
       keep(x);
     }
   }

@@ -149,6 +149,11 @@ class _treenode {
     for (_treenode* n = this; n; n = n->next_) n->parent_ = nullptr;
   }
 
+  // Forgets every link of the node, without touching the nodes it linked
+  // to: for a tree taken apart as a whole, whose every node is forgotten
+  // the same way.
+  void forgetLinks() { parent_ = child_ = last_ = prev_ = next_ = nullptr; }
+
   // 1 + the number of following siblings.
   int32_t countSiblings() const {
     int32_t n = 1;
