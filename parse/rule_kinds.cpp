@@ -1,6 +1,7 @@
 #include "parse/rule_kinds.h"
 
 #include <cstdio>
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
@@ -109,8 +110,19 @@ int32_t Comment::applicable(ParseSession&) { return parse::Committed; }
 int32_t Comment::matchBody(ParseSession& s, ParseNode*, uint32_t) {
   const char* t = s.current();
   const int32_t n = int32_t(s.remaining());
+  // The first "--": each "-" found by the library's search (comments in a
+  // DTD run to hundreds of bytes) is checked for a second one after it.
   int32_t p = 0;
-  while (p + 1 < n && !(t[p] == '-' && t[p + 1] == '-')) ++p;
+  for (;;) {
+    const void* dash = p + 1 < n ? std::memchr(t + p, '-', size_t(n - 1 - p)) : nullptr;
+    if (!dash) {
+      p = n;
+      break;
+    }
+    p = int32_t(static_cast<const char*>(dash) - t);
+    if (t[p + 1] == '-') break;
+    ++p;
+  }
   if (p + 1 >= n) {
     s.advance(n);
     return parse::Error;

@@ -181,6 +181,8 @@ TEST(CommentTest, SkipsUpToTheNextDoubleHyphen) {
       {"abc--", parse::Match, 3},
       {"--", parse::Match, 0},
       {"a-b-c--d--", parse::Match, 5},
+      {"---", parse::Match, 0},
+      {"x-x---", parse::Match, 3},
       {"a\n-\n--", parse::Match, 4},
       {"abc", parse::Error, 3},
       {"abc-", parse::Error, 4},
