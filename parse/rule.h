@@ -368,12 +368,12 @@ class _parserule {
   // same, since both nodes carry the stamp first.
   int32_t operand(Session& s, Node* node, const Expr* o, uint32_t flags) {
     const Item* item = o->data();
+    if (item->code != RuleReference) return inPlace(s, node, o, flags);
     // A rule ruled out by the next byte fails quietly unless a limit stops
     // it first (see parse), whatever its kind says of applicability: it is
     // not entered at all. A third of the rules a document's parse meets go
     // no further, so this much is done where the operand is met, before
     // any call.
-    if (item->code != RuleReference) return inPlace(s, node, o, flags);
     const bool ruledOut = !(flags & ReportFailure) && item->rule->cannotStartAt(s);
     if (ruledOut &&
         (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && s.nodes < MaxParseNodes)))
