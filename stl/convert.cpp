@@ -92,5 +92,4 @@ void EntityConvert(const _string<wchar_t>& in, _string<char>& out) {
   }
 }
 
-
 }  // namespace stl
