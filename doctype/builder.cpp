@@ -82,32 +82,29 @@ class Builder {
     // Nothing else reads the item, which is freed next: one that add()
     // does not build from (an entity declaration, which its handler took as
     // it was parsed, a comment, a separator) is not compacted either.
-    if (!builds(decl)) return;
+    const Build definitions = builderFor(decl);
+    if (!definitions) return;
     compact(decl);
-    add(decl);
+    (this->*definitions)(decl);
   }
 
  private:
-  bool builds(ParseNode* c) const {
+  using Build = void (Builder::*)(ParseNode*);
+
+  // What builds the definitions of a declaration of c's kind; null for the
+  // kinds nothing is built from.
+  Build builderFor(ParseNode* c) const {
     const ParseRule* rule = c->data()->rule;
-    return rule == r_.elementDeclaration.get() || rule == r_.attributeDefinitionListDeclaration.get() ||
-           rule == r_.notationDeclaration.get() || rule == r_.shortReferenceMappingDeclaration.get() ||
-           rule == r_.shortReferenceUseDeclaration.get();
+    if (rule == r_.elementDeclaration.get()) return &Builder::element;
+    if (rule == r_.attributeDefinitionListDeclaration.get()) return &Builder::attributeList;
+    if (rule == r_.notationDeclaration.get()) return &Builder::notation;
+    if (rule == r_.shortReferenceMappingDeclaration.get()) return &Builder::shortReferenceMap;
+    if (rule == r_.shortReferenceUseDeclaration.get()) return &Builder::shortReferenceUse;
+    return nullptr;
   }
 
-  // The definitions of one declaration; what builds() turns down is left.
   void add(ParseNode* c) {
-    const ParseRule* rule = c->data()->rule;
-    if (rule == r_.elementDeclaration.get())
-      element(c);
-    else if (rule == r_.attributeDefinitionListDeclaration.get())
-      attributeList(c);
-    else if (rule == r_.notationDeclaration.get())
-      notation(c);
-    else if (rule == r_.shortReferenceMappingDeclaration.get())
-      shortReferenceMap(c);
-    else if (rule == r_.shortReferenceUseDeclaration.get())
-      shortReferenceUse(c);
+    if (const Build definitions = builderFor(c)) (this->*definitions)(c);
   }
 
   template <typename K>

@@ -68,12 +68,13 @@ int32_t insert(ParseSession& s, ParseNode* at, const char* name, const char* tex
   return parse::Error;
 }
 
-// The upper-cased name of a reference: its first "[55] name".
-stl::String referenceName(const SGMLrules& rules, ParseNode* node) {
-  stl::String name;
-  parse::takeTextWithin(node, rules.name.get(), name);
-  name.toUpper();
-  return name;
+// The name of a reference, its first "[55] name", as the parse left it
+// (empty when it has none). Entities are looked up ignoring case, so the
+// name is upper-cased only for a message: a document may hold a reference
+// in every line.
+const char* referenceName(const SGMLrules& rules, ParseNode* node) {
+  const ParseNode* name = parse::findFirst(node, rules.name.get());
+  return name ? name->data()->text.c_str() : "";
 }
 
 bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -213,12 +214,12 @@ int32_t ParameterEntityReference::process(ParseSession& s, ParseNode* parent) {
   if (!s.rules) return parse::Match;
   ParseNode* node = ruleNode(parent, this);
   if (!node) return parse::Match;
-  const stl::String name = referenceName(*s.rules, node);
+  const char* name = referenceName(*s.rules, node);
   // Only parameter entities: a general entity of the same name is another
   // entity and never stands in for this one.
-  const _Entity* e = s.doctype ? findEntity(*s.doctype, _Entity::Parameter, name.c_str()) : nullptr;
+  const _Entity* e = s.doctype ? findEntity(*s.doctype, _Entity::Parameter, name) : nullptr;
   if (!e) {
-    send(s, parse::SeverityError, parent, "Unknown parameter entity reference \"" + name + "\".");
+    send(s, parse::SeverityError, parent, "Unknown parameter entity reference \"" + upperCased(name) + "\".");
     return parse::Match;
   }
   const int32_t start = startOf(node, s.position);
@@ -235,10 +236,10 @@ int32_t ParameterEntityReference::process(ParseSession& s, ParseNode* parent) {
            "Unable to load external entity reference \"" + id + "\" corresponding to " + file + ".");
       return parse::Match;
     }
-    const int32_t r = insert(s, parent, name.c_str(), content.c_str(), untilNul(content), start);
+    const int32_t r = insert(s, parent, name, content.c_str(), untilNul(content), start);
     if (r != parse::Match) return r;
   } else {
-    const int32_t r = insert(s, parent, name.c_str(), e->text.c_str(), e->text.length(), start);
+    const int32_t r = insert(s, parent, name, e->text.c_str(), e->text.length(), start);
     if (r != parse::Match) return r;
   }
   // The replacement text is parsed in the reference's place; a node left
@@ -253,11 +254,7 @@ int32_t GeneralEntityReference::process(ParseSession& s, ParseNode* parent) {
   if (!s.rules) return parse::Match;
   ParseNode* node = ruleNode(parent, this);
   if (!node) return parse::Match;
-  // Entities are looked up ignoring case: the name is read where the parse
-  // left it, and upper-cased only for a message (a document may hold a
-  // reference in every line).
-  const ParseNode* nameNode = parse::findFirst(node, s.rules->name.get());
-  const char* name = nameNode ? nameNode->data()->text.c_str() : "";
+  const char* name = referenceName(*s.rules, node);
   const _Entity* e = s.doctype ? findEntity(*s.doctype, _Entity::General, name) : nullptr;
   if (!e) {
     send(s, parse::SeverityError, parent, "Unknown general entity reference \"" + upperCased(name) + "\".");
