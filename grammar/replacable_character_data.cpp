@@ -12,10 +12,16 @@ bool isNameCharacter(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c
 
 int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uint32_t flags) {
   const int32_t r = RegexRule::matchBody(s, node, flags);
-  if (r != parse::Match || !s.doctype) return r;
+  if (r != parse::Match) return r;
   stl::String& text = node->data()->text;
+  int32_t p = text.find("%", 0);
+  if (p < 0) return r;
+  // What a reference stands for depends on the document type (and whether
+  // there is one), not on the text alone.
+  ++s.sideEffects;
+  if (!s.doctype) return r;
   int32_t replacements = 0;
-  for (int32_t p = 0;;) {
+  for (;;) {
     p = text.find("%", p);
     if (p < 0) return parse::Match;
     int32_t i = p + 1;

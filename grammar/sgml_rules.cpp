@@ -14,6 +14,10 @@ SGMLrules::SGMLrules() {
   parse::computeStartSets<_Stream, _Storage>({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(),
                                               documentTypeDeclarationSubset.get()});
   markTextOnlyRules({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(), documentTypeDeclarationSubset.get()});
+  // A document enters these at every tag and markup delimiter of its
+  // instance, over the same few texts again and again.
+  startTag->replayOutcomes();
+  endTag->replayOutcomes();
 }
 
 // The literal rules first, then the named rules in member order.

@@ -596,6 +596,13 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
 // The start sets, asked of every terminal as a grammar is built, found
 // once for an automaton that many terminals share.
 void Automaton::summarize() {
+  const size_t width = size_t(classes_);
+  for (int32_t s = 1; s < states_; ++s) {
+    if (!accepts_[size_t(s)] || !acceptsAtEnd_[size_t(s)]) continue;
+    bool exits = false;
+    for (size_t c = 0; c < width && !exits; ++c) exits = next_[size_t(s) * width + c] != 0;
+    if (!exits) accepts_[size_t(s)] = 2;
+  }
   for (int i = 0; i < 4; ++i) start_[i] = certain_[i] = 0;
   for (int b = 0; b < 256; ++b) {
     const uint16_t s = next_[size_t(classes_) + classOf_[b]];
@@ -630,27 +637,42 @@ void Automaton::certainBytes(uint64_t set[4]) const {
   for (int i = 0; i < 4; ++i) set[i] = certain_[i];
 }
 
-int32_t Automaton::match(const char* text, uint32_t length) const {
+int32_t Automaton::match(const char* text, uint32_t length, uint32_t* read) const {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const uint16_t* next = next_.data();
   const size_t width = size_t(classes_);
   // A run matches its length or nothing: only its last state accepts.
   if (run_ > 0) {
-    if (length < uint32_t(run_)) return -1;
+    if (length < uint32_t(run_)) {
+      if (read) *read = length + 1;
+      return -1;
+    }
     for (int32_t k = 0; k < run_; ++k)
-      if (next[size_t(k + 1) * width + classOf_[p[k]]] == 0) return -1;
+      if (next[size_t(k + 1) * width + classOf_[p[k]]] == 0) {
+        if (read) *read = uint32_t(k) + 1;
+        return -1;
+      }
+    if (read) *read = uint32_t(run_);
     return run_;
   }
   int32_t last = -1;
   uint32_t state = 1;
   for (uint32_t i = 0;;) {
+    if (accepts_[state] == 2) {
+      if (read) *read = i;
+      return int32_t(i);
+    }
     if (i == length) {
       if (acceptsAtEnd_[state]) last = int32_t(i);
+      if (read) *read = length + 1;
       return last;
     }
     if (accepts_[state]) last = int32_t(i);
     const uint32_t to = next[state * width + classOf_[p[i]]];
-    if (to == 0) return last;
+    if (to == 0) {
+      if (read) *read = i + 1;
+      return last;
+    }
     ++i;
     // Staying in a state, the walk would find the same acceptance at every
     // byte: the last one is the one that counts, and the loop above sets it.

@@ -24,8 +24,10 @@ class Automaton {
   static std::unique_ptr<Automaton> compile(const char* pattern, int32_t length, const unsigned char* translate);
 
   // The length of the longest match at the start of text[0, length); -1 when
-  // there is none.
-  int32_t match(const char* text, uint32_t length) const;
+  // there is none. read, when given, tells how far the answer depends on
+  // the text: one past the last byte read, or length + 1 where it depends
+  // on the text ending there.
+  int32_t match(const char* text, uint32_t length, uint32_t* read = nullptr) const;
 
   // The bytes a match can begin with (bit b of set[b / 64]), and whether a
   // match can be empty before the end of the text.
@@ -47,7 +49,10 @@ class Automaton {
   int32_t classes_ = 0;  // byte classes: the columns of next_
   uint8_t classOf_[256] = {};
   std::vector<uint16_t> next_;  // states_ * classes_
-  std::vector<uint8_t> accepts_;       // a match may end here, before the end of the text
+  // A match may end here, before the end of the text; 2: and nothing can
+  // follow (every byte leads to the dead state, and the end changes nothing),
+  // so the walk stops without reading the next byte.
+  std::vector<uint8_t> accepts_;
   std::vector<uint8_t> acceptsAtEnd_;  // a match may end here at the end of the text ($)
   // For a state with a transition to itself, the index of its table in
   // stays_ (256 bytes: 1 where the byte keeps the state); -1 otherwise.

@@ -37,9 +37,13 @@ class Matcher {
 
   // Length of the longest match at the start of text[0, length); -1 when none,
   // -2 when the matcher failed. Inline: terminals are matched by the million.
-  int32_t match(const char* text, uint32_t length) const {
+  // read, when given, tells how far the answer depends on the text, as
+  // Automaton::match tells it; with GNU regex, on all of it and its end.
+  int32_t match(const char* text, uint32_t length, uint32_t* read = nullptr) const {
     if (length > uint32_t(INT32_MAX)) length = uint32_t(INT32_MAX);
-    return automaton_ ? automaton_->match(text, length) : matchWithGnuRegex(text, length);
+    if (automaton_) return automaton_->match(text, length, read);
+    if (read) *read = length + 1;
+    return matchWithGnuRegex(text, length);
   }
 
   // The bytes a match can begin with and whether it can be empty (before

@@ -9,6 +9,7 @@
 
 #include "parse/limits.h"
 #include "parse/node_pool.h"
+#include "parse/replay_cache.h"
 #include "parse/storage.h"
 #include "parse/stream.h"
 #include "stl/string.h"
@@ -31,6 +32,9 @@ enum Flags : uint32_t {
   // Within the engine, from an operand to the rule entry it makes: the
   // next byte was found not to rule the rule out. The entry takes it off.
   StartChecked = 32,
+  // From a rule entry that replays its outcomes to itself: run the entry
+  // for once, to record what it finds. The entry takes it off.
+  Recording = 64,
 };
 inline constexpr uint32_t TopLevelFlags = ReportFailure | StopOnEmptyIteration;
 
@@ -143,6 +147,20 @@ class _parsesession : public S {
   int64_t nodes = 0;
   // Nodes the engine let go of during this parse, for reuse.
   _nodepool<T> pool;
+
+  // What a rule entry that replays its outcomes (see _replaycache) needs to
+  // know of the entries inside it. readTo: how far the rules have read the
+  // text, as one past the last offset read, or length() + 1 once one asked
+  // whether the text ends. sideEffects: counts what an outcome remembered
+  // by the text read cannot stand for (the entry of a rule of a kind that
+  // reads more than the text, a message, an observer told of an
+  // iteration). deepest: the depth a remembered failure stood for.
+  int32_t readTo = 0;
+  uint64_t sideEffects = 0;
+  int32_t deepest = 0;
+  void readUpTo(int32_t end) {
+    if (end > readTo) readTo = end;
+  }
 };
 
 template <typename S, typename T>
@@ -180,6 +198,14 @@ class _parserule {
   // They are the only kinds with a parse() of their own: any other rule is
   // entered through this class's parse without a virtual call (enter).
   bool handlesMatches = false;
+  // Whether entering the rule is by itself no side effect to a rule that
+  // replays its outcomes: its kind reads nothing but the text and the
+  // limits (a plain rule, a pattern, a guarded rule, the end of input, as
+  // markTextOnlyRules finds them), or counts in the session's sideEffects
+  // whatever else it reads (its constructor says so).
+  bool readsTextOnly = false;
+  // Whether the rule replays its outcomes (see replayOutcomes).
+  bool replays = false;
   StartFrom startFrom = StartFrom::Anything;
   // startBytes | emptyBytes: the bytes before which the rule may be entered.
   uint64_t enterBytes[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
@@ -210,7 +236,8 @@ class _parserule {
   // nodes, under parent.
   virtual int32_t parse(Session& s, Node* parent, uint32_t flags, const Expr* expr) {
     const bool startChecked = flags & StartChecked;
-    flags &= ~uint32_t(StartChecked);
+    const bool recording = flags & Recording;
+    flags &= ~uint32_t(StartChecked | Recording);
     int32_t a = Applicable;
     if (!expr) {
       // Where a failure goes unreported, a rule that cannot start with the
@@ -219,10 +246,11 @@ class _parserule {
       // the limits below, which it still meets first.
       const bool ruledOut = !startChecked && !(flags & ReportFailure) && cannotStartAt(s);
       if (ruledOut && startFrom == StartFrom::Pattern) return NoMatch;
+      if (!readsTextOnly) ++s.sideEffects;
       a = plainKind ? Applicable : applicable(s);
       if (a == NotApplicable) {
         if (flags & ReportFailure) {
-          if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, parent);
+          reportFailure(s, parent);
           return Error;
         }
         return NoMatch;
@@ -231,6 +259,7 @@ class _parserule {
       if (s.nodes >= MaxParseNodes) return stopAtLimit(s, parent, "Document too large to analyse, unable to continue.");
       if (ruledOut) return NoMatch;
       if (failedHereBefore(s, flags, a)) return NoMatch;
+      if (replays && !recording && readsTextOnly && s.depth > 0) return replayOrRecord(s, parent, flags);
     }
     const typename S::Mark saved = s.save();
     Node* node = newNode(s);
@@ -257,7 +286,7 @@ class _parserule {
     if (r == NoMatch) {
       s.pool.give(node);
       if ((flags & ReportFailure) || a == Committed) {
-        if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, parent);
+        reportFailure(s, parent);
         return Error;
       }
       s.restore(saved);
@@ -276,6 +305,17 @@ class _parserule {
   }
 
   Expr expression;
+
+  // Makes the rule replay its outcomes: an entry of the rule whose outcome
+  // depended on nothing but the text it read is remembered with that text,
+  // and stands for every later entry over the same text, far from the
+  // limits, as long as the rule lives. For a rule of a kind that reads only
+  // the text and runs no handler, entered at almost every place of a
+  // document where it matches the same few texts again and again (tags).
+  void replayOutcomes() {
+    replay_ = std::make_unique<_replaycache<T>>();
+    replays = true;
+  }
 
   // The bytes a match can begin with, and those before which a match can be
   // empty, as computeStartSets (parse/start_sets.h) found them, with
@@ -319,11 +359,13 @@ class _parserule {
     if (f.position != s.position || f.epoch != s.epoch() || f.flags != flags || !remembers(s, flags, a)) return false;
     if (int64_t(s.depth) + f.depth >= MaxParseDepth || s.nodes + f.nodes >= MaxParseNodes) return false;
     s.nodes += f.nodes;
+    if (s.depth + f.depth > s.deepest) s.deepest = s.depth + f.depth;
     return true;
   }
 
   bool cannotStartAt(Session& s) const {
     if (mayBeEmpty) return false;
+    s.readUpTo(s.position + 1);
     const int32_t b = s.nextByte();
     return b >= 0 && !((enterBytes[b >> 6] >> (b & 63)) & 1);
   }
@@ -350,6 +392,7 @@ class _parserule {
   // Stops the parse at a limit. Stamps parent as a report does, so the
   // message points where the limit was hit rather than at the start of the text.
   int32_t stopAtLimit(Session& s, Node* parent, const char* text) {
+    ++s.sideEffects;
     if (s.messenger && !s.depthExceeded) {
       parent->data()->position = s.position;
       s.messenger->message(Fatal, parent, stl::_string<char>(text));
@@ -391,7 +434,7 @@ class _parserule {
     const int32_t r = item->rule->enter(s, node, flags | (discard ? uint32_t(Discard) : 0u));
     if (r == NoMatch) {
       if (flags & ReportFailure) {
-        if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, node);
+        reportFailure(s, node);
         return Error;
       }
     } else if (r == Error) {
@@ -418,7 +461,7 @@ class _parserule {
     if (r == NoMatch) {
       dropAfter(s, node, before);
       if (flags & ReportFailure) {
-        if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, node);
+        reportFailure(s, node);
         return Error;
       }
       s.restore(saved);
@@ -512,7 +555,10 @@ class _parserule {
       r = operand(s, node, o, f);
       if (r != Match) break;
       if (observed)
-        if (Node* first = last ? last->nextSibling() : node->firstChild()) s.observer->added(node, first);
+        if (Node* first = last ? last->nextSibling() : node->firstChild()) {
+          ++s.sideEffects;
+          s.observer->added(node, first);
+        }
       ++count;
       f = laterFlags;
       if ((f & StopOnEmptyIteration) && s.position == pos && s.length() == len) break;
@@ -547,7 +593,69 @@ class _parserule {
     return markedCount == n ? Match : NoMatch;
   }
 
+  // Sends the failure of the rule, stamped at node, unless a limit ended
+  // the parse.
+  void reportFailure(Session& s, Node* node) {
+    ++s.sideEffects;
+    if (s.messenger && !s.depthExceeded) s.messenger->report(this, s, node);
+  }
+
+  // The entry of a rule that replays its outcomes, past the tests every
+  // entry makes first: an outcome found for the text here stands for the
+  // entry where the entry would meet no limit (it meets them nowhere else),
+  // and an entry that finds none runs, and is recorded if its outcome
+  // depended on the text alone.
+  __attribute__((noinline)) int32_t replayOrRecord(Session& s, Node* parent, uint32_t flags) {
+    using Outcome = typename _replaycache<T>::Outcome;
+    const int32_t at = s.position;
+    const char* text = s.current();
+    if (const Outcome* o = replay_->find(text, s.remaining(), flags)) {
+      if (s.depth + o->deepest < MaxParseDepth && s.nodes + o->nodes < MaxParseNodes) {
+        s.readUpTo(at + o->window);
+        s.nodes += o->nodes;
+        s.peakDepth = std::max(s.peakDepth, s.depth + o->peak);
+        s.deepest = std::max(s.deepest, s.depth + o->deepest);
+        if (o->result == Match) {
+          replay_->rebuild(*o, parent, s.pool, at);
+          s.advance(o->consumed);
+        }
+        return o->result;
+      }
+    }
+    // Entered again with the tests above already made, which come out as
+    // they did.
+    const uint32_t again = flags | Recording | StartChecked;
+    if (!replay_->recording()) return _parserule::parse(s, parent, again, nullptr);
+    const int32_t readBefore = s.readTo, peakBefore = s.peakDepth, deepestBefore = s.deepest;
+    const uint64_t effects = s.sideEffects;
+    const int64_t nodes = s.nodes;
+    Node* const last = parent->lastChild();
+    // The next byte let the rule be entered.
+    s.readTo = at;
+    if (!mayBeEmpty) s.readUpTo(at + 1);
+    s.peakDepth = s.deepest = s.depth;
+    const int32_t r = _parserule::parse(s, parent, again, nullptr);
+    // The text is as it was (nothing but text was read, so nothing was
+    // inserted): text still points at it.
+    if (r != Error && s.sideEffects == effects && s.readTo <= s.length() && !s.depthExceeded) {
+      Outcome o;
+      o.flags = flags;
+      o.result = r;
+      o.window = s.readTo - at;
+      o.consumed = s.position - at;
+      o.nodes = s.nodes - nodes;
+      o.peak = s.peakDepth - s.depth;
+      o.deepest = std::max(s.peakDepth, s.deepest) - s.depth;
+      replay_->record(o, text, r == Match ? (last ? last->nextSibling() : parent->firstChild()) : nullptr, at);
+    }
+    s.readTo = std::max(readBefore, s.readTo);
+    s.peakDepth = std::max(peakBefore, s.peakDepth);
+    s.deepest = std::max(deepestBefore, s.deepest);
+    return r;
+  }
+
   stl::_string<char> name_;
+  std::unique_ptr<_replaycache<T>> replay_;
 };
 
 }  // namespace parse

@@ -30,7 +30,9 @@ RegexRule::RegexRule(const char* name, const char* pattern, const unsigned char*
 
 int32_t RegexRule::applicable(ParseSession& s) {
   if (pattern_.empty() || !compiled_) return parse::NotApplicable;
-  matchLength = compiled_->match(s.current(), s.remaining());
+  uint32_t read = 0;
+  matchLength = compiled_->match(s.current(), s.remaining(), &read);
+  s.readUpTo(s.position + int32_t(read));
   return matchLength == -1 ? parse::NotApplicable : parse::Committed;
 }
 
@@ -64,7 +66,10 @@ OverrideRule::OverrideRule(const char* name, const char* pattern, const unsigned
 int32_t OverrideRule::applicable(ParseSession& s) {
   if (pattern_.empty()) return parse::Applicable;
   if (!compiled_) return parse::NotApplicable;
-  return compiled_->match(s.current(), s.remaining()) == -1 ? parse::NotApplicable : parse::Applicable;
+  uint32_t read = 0;
+  const int32_t n = compiled_->match(s.current(), s.remaining(), &read);
+  s.readUpTo(s.position + int32_t(read));
+  return n == -1 ? parse::NotApplicable : parse::Applicable;
 }
 
 int32_t ProcessRule::parse(ParseSession& s, ParseNode* parent, uint32_t flags, const ParseExpr* expr) {
@@ -83,6 +88,7 @@ void markTextOnlyRules(std::initializer_list<ParseRule*> roots) {
     r->plainKind = kind == typeid(ParseRule);
     r->textOnly = kind == typeid(ParseRule) || kind == typeid(RegexRule) || kind == typeid(OverrideRule) ||
                   kind == typeid(EndOfStream);
+    if (r->textOnly) r->readsTextOnly = true;
   }
   // Until none changes, a rule that refers to one that is not loses it.
   for (bool changed = true; changed;) {
@@ -135,6 +141,7 @@ EndOfStream::EndOfStream(const char* name, const char*, const unsigned char*, bo
     : ParseRule(name, keep, isTransparent) {}
 
 int32_t EndOfStream::applicable(ParseSession& s) {
+  s.readUpTo(s.position + 1);
   return s.remaining() > 0 ? parse::NotApplicable : parse::Committed;
 }
 

@@ -70,8 +70,24 @@ std::vector<std::string> inputsFor(const std::string& pattern, const std::vector
   return inputs;
 }
 
+// Whether the automaton's answer on in depends on no more of the text than
+// it says it read: the same answer wherever those bytes begin a text,
+// whatever follows them, and nothing past the end of in read.
+bool readsWhatItSays(const Matcher& m, const std::string& in) {
+  uint32_t read = 0;
+  const int32_t a = m.match(in.data(), uint32_t(in.size()), &read);
+  if (read > in.size() + 1) return false;
+  if (read == in.size() + 1) return true;  // it asked for the end of in
+  for (const char* tail : {"", "\xff", "a", "A", "<>", "--", " \n", "0"}) {
+    const std::string other = in.substr(0, read) + tail;
+    if (m.match(other.data(), uint32_t(other.size())) != a) return false;
+  }
+  return true;
+}
+
 // Compares the two engines on every input; returns the number of inputs
-// where they differ (each is reported).
+// where they differ (each is reported). Checks too how far the automaton
+// says it read.
 int compare(const std::string& pattern, const unsigned char* translate, const std::vector<std::string>& inputs,
             bool expectAutomaton) {
   stl::String errorA, errorB;
@@ -87,6 +103,8 @@ int compare(const std::string& pattern, const unsigned char* translate, const st
     const int32_t b = gnu.match(in.data(), uint32_t(in.size()));
     if (a != b && ++differences <= 3)
       ADD_FAILURE() << "pattern \"" << pattern << "\" on \"" << in << "\": automaton " << a << ", GNU regex " << b;
+    if (!readsWhatItSays(fast, in) && ++differences <= 3)
+      ADD_FAILURE() << "pattern \"" << pattern << "\" on \"" << in << "\": the answer depends on more than was read";
   }
   return differences;
 }

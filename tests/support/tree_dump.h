@@ -12,5 +12,8 @@ namespace testsupport {
 std::string dump(const ParseNode* node);
 // The children of root.
 std::string dumpChildren(const ParseNode* root);
+// Every field a parse gives a node, for the children of root: "name@5"text"{…}"
+// (@5: the position; text on inner nodes too).
+std::string dumpChildrenWhole(const ParseNode* root);
 
 }  // namespace testsupport
