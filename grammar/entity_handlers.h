@@ -13,16 +13,26 @@ class EntityDeclaration : public ProcessRule {
 };
 
 // Replaces a parameter entity reference by the entity's text (read through the
-// catalog for an external entity), to be parsed next.
+// catalog for an external entity), to be parsed next. Its match reads
+// nothing but the text.
 class ParameterEntityReference : public ProcessRule {
  public:
-  using ProcessRule::ProcessRule;
+  ParameterEntityReference(const char* name, const char* pattern, const unsigned char* translate, bool keep,
+                           bool isTransparent)
+      : ProcessRule(name, pattern, translate, keep, isTransparent) {
+    readsTextOnly = true;
+  }
   int32_t process(ParseSession& s, ParseNode* parent) override;
 };
 
 // Inserts an internal general entity's text after the reference, unparsed.
+// Its match reads nothing but the text.
 class GeneralEntityReference : public ProcessRule {
  public:
-  using ProcessRule::ProcessRule;
+  GeneralEntityReference(const char* name, const char* pattern, const unsigned char* translate, bool keep,
+                         bool isTransparent)
+      : ProcessRule(name, pattern, translate, keep, isTransparent) {
+    readsTextOnly = true;
+  }
   int32_t process(ParseSession& s, ParseNode* parent) override;
 };

@@ -14,10 +14,11 @@ SGMLrules::SGMLrules() {
   parse::computeStartSets<_Stream, _Storage>({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(),
                                               documentTypeDeclarationSubset.get()});
   markTextOnlyRules({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(), documentTypeDeclarationSubset.get()});
-  // A document enters these at every tag and markup delimiter of its
+  // A document enters these at every tag and entity reference of its
   // instance, over the same few texts again and again.
   startTag->replayOutcomes();
   endTag->replayOutcomes();
+  generalEntityReference->replayOutcomes();
 }
 
 // The literal rules first, then the named rules in member order.

@@ -76,7 +76,10 @@ int32_t ProcessRule::parse(ParseSession& s, ParseNode* parent, uint32_t flags, c
   if (busy) return OverrideRule::parse(s, parent, flags, expr);
   busy = true;
   int32_t r = OverrideRule::parse(s, parent, flags, expr);
-  if (r == parse::Match) r = process(s, parent);
+  if (r == parse::Match) {
+    ++s.sideEffects;
+    r = process(s, parent);
+  }
   busy = false;
   return r;
 }

@@ -49,7 +49,9 @@ class OverrideRule : public ParseRule {
   std::unique_ptr<parse::Matcher> compiled_;
 };
 
-// A guarded rule whose handler runs once after each outermost match.
+// A guarded rule whose handler runs once after each outermost match. Each
+// run is a side effect to a rule that replays its outcomes; what comes
+// before it, the match, a kind may say reads nothing but the text.
 class ProcessRule : public OverrideRule {
  public:
   ProcessRule(const char* name, const char* pattern, const unsigned char* translate, bool keep, bool isTransparent)

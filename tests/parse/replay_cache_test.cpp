@@ -155,6 +155,15 @@ TEST(ReplayCacheTest, AnEntryWithASideEffectRunsEveryTime) {
   EXPECT_EQ(o.result, parse::Match);
   EXPECT_EQ(g.mark.runs, 3);
   EXPECT_EQ(g.tag.bodies, 5);
+  // A handler whose match reads nothing but the text replays its match,
+  // and still runs after each one.
+  TagGrammar h(true), plain(true);
+  h.mark.readsTextOnly = true;
+  h.mark.replayOutcomes();
+  h.tag.replayOutcomes();
+  expectSame(parseFrom(h.top, "<a?>x<a?>x<a?>x<a>x<a>x"), parseFrom(plain.top, "<a?>x<a?>x<a?>x<a>x<a>x"));
+  EXPECT_EQ(h.mark.runs, 3);
+  EXPECT_EQ(h.tag.bodies, 5);
 }
 
 TEST(ReplayCacheTest, NearALimitTheEntryRunsAndMeetsItAsBefore) {
