@@ -62,11 +62,11 @@ class _replaycache {
     if (++lookups_ == RecordingWindow) lookups_ = hits_ = 0;
     if (lengths_.empty()) return nullptr;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    uint64_t h = Seed;
+    uint64_t h = 0;
     uint32_t i = 0;
     for (const int32_t length : lengths_) {
       if (uint32_t(length) > left) break;
-      for (; i < uint32_t(length); ++i) h = (h ^ p[i]) * Prime;
+      for (; i < uint32_t(length); ++i) h = mixIn(h, p[i]);
       for (size_t slot = indexOf(h, length, flags);; slot = (slot + 1) & (TableSize - 1)) {
         const uint32_t k = table_[slot];
         if (k == 0) break;
@@ -106,8 +106,8 @@ class _replaycache {
     o.bytes = uint32_t(bytes_.size());
     bytes_.insert(bytes_.end(), text, text + o.window);
     if (newLength) lengths_.insert(lengths_.begin() + std::ptrdiff_t(lengthAt), o.window);
-    uint64_t h = Seed;
-    for (int32_t i = 0; i < o.window; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * Prime;
+    uint64_t h = 0;
+    for (int32_t i = 0; i < o.window; ++i) h = mixIn(h, static_cast<unsigned char>(text[i]));
     size_t slot = indexOf(h, o.window, o.flags);
     while (table_[slot] != 0) slot = (slot + 1) & (TableSize - 1);
     outcomes_.push_back(o);
@@ -134,8 +134,7 @@ class _replaycache {
  private:
   static constexpr size_t TableSize = 2 * MaxOutcomes;
   static constexpr uint32_t RecordingWindow = 8192;
-  static constexpr uint64_t Seed = 14695981039346656037ull;
-  static constexpr uint64_t Prime = 1099511628211ull;
+  static constexpr uint64_t Prime = 0x9e3779b97f4a7c15ull;
 
   // A node in the order of a walk of the tree, with its depth below the
   // parent (0: a node left under the parent itself).
@@ -147,10 +146,13 @@ class _replaycache {
     int32_t level;
   };
 
+  // A lookup hashes every text it tries as it reads on, one byte at a
+  // time: a step costs no multiplication, and indexOf mixes the whole.
+  static uint64_t mixIn(uint64_t h, unsigned char byte) { return ((h << 7) | (h >> 57)) ^ byte; }
   static size_t indexOf(uint64_t h, int32_t length, uint32_t flags) {
     h ^= (uint64_t(uint32_t(length)) << 32) | flags;
     h *= Prime;
-    return size_t(h ^ (h >> 29)) & (TableSize - 1);
+    return size_t(h >> 40) & (TableSize - 1);
   }
 
   // Appends the nodes from first on with their subtrees; false when they

@@ -120,7 +120,7 @@ class _string {
       return assign(copy);
     }
     reserve(n);
-    if (n) std::memmove(data_, s, size_t(n) * sizeof(C));
+    copy(data_, s, n);
     length_ = n;
     data_[length_] = C(0);
     return *this;
@@ -134,7 +134,7 @@ class _string {
     if (n == 0) return *this;
     if (s >= data_ && s < data_ + capacity_) return insert(length_, s, n);  // from itself
     reserve(length_ + n);
-    std::memcpy(data_ + length_, s, size_t(n) * sizeof(C));
+    copy(data_ + length_, s, n);
     length_ += n;
     data_[length_] = C(0);
     return *this;
@@ -312,6 +312,26 @@ class _string {
   // every node it tries), come from a block pool; a buffer is a block
   // exactly when its capacity fits one.
   static constexpr size_t SmallBlock = 32;
+  // Copies n characters between places that do not overlap. A parse gives
+  // its nodes texts of a few bytes by the million: up to 16 bytes are
+  // copied without a call, as two moves that may overlap each other.
+  static void copy(C* to, const C* from, int32_t n) {
+    if (sizeof(C) == 1 && n <= 16) {
+      if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+      } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+      } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+      }
+      return;
+    }
+    std::memcpy(to, from, size_t(n) * sizeof(C));
+  }
   static bool small(int32_t capacity) { return (size_t(capacity) + 1) * sizeof(C) <= SmallBlock; }
   using SmallPool = _blockpool<SmallBlock, alignof(std::max_align_t)>;
   static void release(C* p, int32_t capacity) {

@@ -40,6 +40,25 @@ TEST(StringTest, GrowsFromTheOldCapacityByDoublingPlusOne) {
   EXPECT_EQ(str(tiny), "abc");
 }
 
+TEST(StringTest, AssignAndAppendCopyEveryLengthWhole) {
+  // Short texts are copied without the library, in pieces that overlap:
+  // every length around the pieces' sizes, into empty and used strings.
+  const std::string source = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+  for (int32_t n = 0; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    const std::string want = source.substr(0, size_t(n));
+    stl::String a;
+    a.assign(source.c_str(), n);
+    EXPECT_EQ(std::string(a.c_str()), want);
+    EXPECT_EQ(a.length(), n);
+    stl::String b("xy");
+    b.append(source.c_str(), n);
+    EXPECT_EQ(std::string(b.c_str()), "xy" + want);
+    b.assign(source.c_str() + 1, n);
+    EXPECT_EQ(std::string(b.c_str()), source.substr(1, size_t(n)));
+  }
+}
+
 TEST(StringTest, CopiesNeverShareBlocks) {
   String a("hello");
   String b(a);
