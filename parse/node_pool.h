@@ -50,15 +50,25 @@ class _nodepool {
       keep(n);
       return;
     }
-    // The subtree is taken apart as a whole: each node's links are read
-    // once and then forgotten, none unlinked from its neighbours.
-    work_.push_back(n);
-    while (!work_.empty()) {
-      Node* x = work_.back();
-      work_.pop_back();
-      for (Node* c = x->firstChild(); c; c = c->nextSibling()) work_.push_back(c);
+    // The subtree is taken apart as a whole, children before their parent:
+    // each node's links are read once and then forgotten, none unlinked
+    // from its neighbours, and the links that lead on are still there when
+    // they are read.
+    Node* x = n;
+    while (Node* c = x->firstChild()) x = c;
+    for (;;) {
+      Node* const next = x->nextSibling();
+      Node* const up = x->parent();
+      const bool done = x == n;
       x->forgetLinks();
       keep(x);
+      if (done) return;
+      if (next) {
+        x = next;
+        while (Node* c = x->firstChild()) x = c;
+      } else {
+        x = up;
+      }
     }
   }
 
@@ -81,7 +91,6 @@ class _nodepool {
   }
 
   std::vector<Node*> free_;
-  std::vector<Node*> work_;
 };
 
 }  // namespace parse

@@ -25,17 +25,24 @@ ParseNode* stamped(Pool& pool, const char* text, int32_t position) {
 // sibling, its text or its position would leak them into the next tree.
 TEST(NodePoolTest, ReusedNodesComeBackDetachedAndEmpty) {
   Pool pool;
+  // root{a{leaf,inner{deep}},b,c{last}}: children and siblings at every depth.
   ParseNode* root = stamped(pool, "root", 1);
   ParseNode* a = stamped(pool, "a", 2);
   ParseNode* b = stamped(pool, "b", 3);
+  ParseNode* c = stamped(pool, "c", 4);
+  ParseNode* inner = stamped(pool, "inner", 5);
   root->appendChild(a);
   root->appendChild(b);
-  a->appendChild(stamped(pool, "leaf", 4));
-  const std::set<ParseNode*> given = {root, a, b, a->firstChild()};
+  root->appendChild(c);
+  a->appendChild(stamped(pool, "leaf", 6));
+  a->appendChild(inner);
+  inner->appendChild(stamped(pool, "deep", 7));
+  c->appendChild(stamped(pool, "last", 8));
+  const std::set<ParseNode*> given = {root, a, b, c, inner, a->firstChild(), inner->firstChild(), c->firstChild()};
   pool.give(root);
 
   std::set<ParseNode*> reused;
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < given.size(); ++i) {
     ParseNode* n = pool.take();
     reused.insert(n);
     EXPECT_EQ(n->parent(), nullptr);
