@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,17 @@ class _replaycache {
     if (++lookups_ == RecordingWindow) lookups_ = hits_ = 0;
     if (lengths_.empty()) return nullptr;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
+    // The outcome found last after the same first bytes is tried first: a
+    // document meets its tags over and over in the same forms.
+    uint32_t* const recent = left >= 2 ? &recent_[recentIndex(p)] : nullptr;
+    if (const uint32_t k = recent ? *recent : 0) {
+      const Outcome& o = outcomes_[k - 1];
+      if (uint32_t(o.window) <= left && o.flags == flags &&
+          std::memcmp(bytes_.data() + o.bytes, text, size_t(o.window)) == 0) {
+        ++hits_;
+        return &o;
+      }
+    }
     uint64_t h = 0;
     uint32_t i = 0;
     for (const int32_t length : lengths_) {
@@ -73,6 +85,7 @@ class _replaycache {
         const Outcome& o = outcomes_[k - 1];
         if (o.window == length && o.flags == flags && std::memcmp(bytes_.data() + o.bytes, text, size_t(length)) == 0) {
           ++hits_;
+          if (recent) *recent = k;
           return &o;
         }
       }
@@ -112,6 +125,7 @@ class _replaycache {
     while (table_[slot] != 0) slot = (slot + 1) & (TableSize - 1);
     outcomes_.push_back(o);
     table_[slot] = uint32_t(outcomes_.size());
+    if (o.window >= 2) recent_[recentIndex(reinterpret_cast<const unsigned char*>(text))] = table_[slot];
   }
 
   // Puts under parent nodes like those o's entry left there, for an entry at
@@ -134,6 +148,7 @@ class _replaycache {
  private:
   static constexpr size_t TableSize = 2 * MaxOutcomes;
   static constexpr uint32_t RecordingWindow = 8192;
+  static constexpr size_t RecentSize = 256;
   static constexpr uint64_t Prime = 0x9e3779b97f4a7c15ull;
 
   // A node in the order of a walk of the tree, with its depth below the
@@ -149,6 +164,8 @@ class _replaycache {
   // A lookup hashes every text it tries as it reads on, one byte at a
   // time: a step costs no multiplication, and indexOf mixes the whole.
   static uint64_t mixIn(uint64_t h, unsigned char byte) { return ((h << 7) | (h >> 57)) ^ byte; }
+  // Where the outcome found last after the two bytes at p is kept.
+  static size_t recentIndex(const unsigned char* p) { return (size_t(p[0]) * 61 + p[1]) & (RecentSize - 1); }
   static size_t indexOf(uint64_t h, int32_t length, uint32_t flags) {
     h ^= (uint64_t(uint32_t(length)) << 32) | flags;
     h *= Prime;
@@ -193,6 +210,7 @@ class _replaycache {
     bytes_.clear();
     lengths_.clear();
     std::fill(table_.begin(), table_.end(), 0);
+    std::fill(std::begin(recent_), std::end(recent_), 0);
   }
 
   std::vector<Outcome> outcomes_;
@@ -201,6 +219,7 @@ class _replaycache {
   std::vector<char> bytes_;
   std::vector<int32_t> lengths_;  // ascending
   std::vector<uint32_t> table_;   // outcome index + 1; 0: empty
+  uint32_t recent_[RecentSize] = {};  // the same, by recentIndex
   uint32_t lookups_ = 0;
   uint32_t hits_ = 0;
 };
