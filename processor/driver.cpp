@@ -115,14 +115,20 @@ stl::_string<char> settledDocumentTypeName(const SGMLrules& r, const ParseSessio
   return g;
 }
 
-// A session over text with the processor's context.
-void prepare(ParseSession& s, const stl::_string<char>& text, SGMLparser* parser, _DocTypeCache* doctype) {
-  // Up to the first NUL byte, in a string made to measure: a document is
-  // copied whole, and growing would double it. The room the parse's entity
-  // insertions need comes with it, so that it is not copied again for them.
-  const int32_t n = int32_t(strnlen(text.c_str(), size_t(text.length())));
-  s.text = stl::_string<char>(n + _Stream::spareRoom(n));
-  s.text.assign(text.c_str(), n);
+// A session over text with the processor's context. With owned (text
+// itself, which holds no NUL byte), the session takes the text over.
+void prepare(ParseSession& s, const stl::_string<char>& text, SGMLparser* parser, _DocTypeCache* doctype,
+             stl::_string<char>* owned = nullptr) {
+  if (owned) {
+    s.text = std::move(*owned);
+  } else {
+    // Up to the first NUL byte, in a string made to measure: a document is
+    // copied whole, and growing would double it. The room the parse's entity
+    // insertions need comes with it, so that it is not copied again for them.
+    const int32_t n = int32_t(strnlen(text.c_str(), size_t(text.length())));
+    s.text = stl::_string<char>(n + _Stream::spareRoom(n));
+    s.text.assign(text.c_str(), n);
+  }
   s.rules = parser->rules.get();
   s.parser = parser;
   s.doctype = doctype;
@@ -260,16 +266,25 @@ void SGMLparser::insertCached(const stl::_string<char>& path, _DocTypeCache&& do
   (void)cache.insert(entry);
 }
 
-bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* sink) {
+bool SGMLparser::analyzeDocument(const stl::_string<char>& text, MessageSink* sink) {
+  return analyze(text, nullptr, sink);
+}
+
+bool SGMLparser::analyzeDocument(stl::_string<char>&& text, MessageSink* sink) { return analyze(text, &text, sink); }
+
+bool SGMLparser::analyze(const stl::_string<char>& given, stl::_string<char>* owned, MessageSink* sink) {
   if (!ensureGrammar()) {
     post(sink, parse::Fatal, "Internal memory error, unable to continue.");
     return false;
   }
   // The document up to its first NUL byte, where every parse stops; copied
-  // only when there is one.
+  // only when there is one (and then the copy is ours).
   const bool hasNul = int32_t(strnlen(given.c_str(), size_t(given.length()))) < given.length();
   stl::_string<char> truncated;
-  if (hasNul) truncated.assign(given.c_str(), -1);
+  if (hasNul) {
+    truncated.assign(given.c_str(), -1);
+    owned = &truncated;
+  }
   const stl::_string<char>& text = hasNul ? truncated : given;
   _DocTypeCache working;
   working.name = "$$SGMLINTERNAL$$";
@@ -353,11 +368,13 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
   }
 
   ParseSession s;
-  prepare(s, text, this, &working);
-  ParseNode root(std::make_unique<_Storage>());
-  // Positions in the tree count the inserted entity texts; the messenger maps
-  // them back through the session's log to the document as given.
+  // Positions in the tree count the inserted entity texts; the messengers
+  // map them back through the session's log to the document as given, whose
+  // lines they read first: the session may then take the text over.
   DedOzozPM second(text, &s, "Document1", sink, false);
+  DedOzozPM first(text, &s, "Document1", sink, true);
+  prepare(s, text, this, &working, owned);
+  ParseNode root(std::make_unique<_Storage>());
   // With the document element known before the parse, the instance is
   // validated as it is parsed; the findings are held until the parse has
   // reported its own, and dropped with the parse when it fails.
@@ -372,7 +389,6 @@ bool SGMLparser::analyzeDocument(const stl::_string<char>& given, MessageSink* s
     feed->watch(s);
   }
   {
-    DedOzozPM first(text, &s, "Document1", sink, true);
     s.messenger = &first;
     if (rules->sgmlSubdocumentEntity->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match) {
       post(sink, parse::Fatal, "Invalid SGML syntax, unable to validate document.");

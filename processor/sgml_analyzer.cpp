@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "host/services.h"
 #include "parse/limits.h"
@@ -30,22 +31,22 @@ MessageSink* obtainSink() {
   return static_cast<MessageSink*>(data->service(zev::_hxs_data::MessageSinkService));
 }
 
-// The whole content of resource, in pieces so that nothing beyond the
-// document itself is allocated: the text is made with room for exactly the
-// size (growing would double it). The size is asked once: a second answer
-// could be larger than the buffer made for the first.
+// The whole content of resource, read in pieces straight into the text,
+// which is made with room for the size and for the entity insertions of the
+// parse that takes it over (growing would double it). The size is asked
+// once: a second answer could be larger than the buffer made for the first.
 void readResource(const DedOzoz::RawResource& resource, uint32_t size, stl::_string<char>& text) {
   constexpr uint32_t Piece = 1 << 14;
-  char piece[Piece];
-  text = stl::_string<char>(int32_t(size) + 1);
+  text = stl::_string<char>(int32_t(size) + _Stream::spareRoom(int32_t(size)));
+  char* to = text.data();
   uint32_t offset = 0;
   do {
     const uint32_t n = size - offset < Piece ? size - offset : Piece;
-    std::memset(piece, 0, n);
-    resource.provider->read(&resource, offset, n, piece);
-    text.append(piece, int32_t(n));
+    std::memset(to + offset, 0, n);
+    resource.provider->read(&resource, offset, n, to + offset);
     offset += n;
   } while (offset < size);
+  text.setLength(int32_t(size));
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ uint32_t SGMLanalyzer::analyze() noexcept {
   }
   if (tooLarge) {
     post(sink, parse::Fatal, "Document is too large, unable to continue.");
-  } else if (parser->analyzeDocument(text, sink)) {
+  } else if (parser->analyzeDocument(std::move(text), sink)) {
     return Completed;
   }
   post(sink, parse::Fatal, "Validation error, unable to validate document.");

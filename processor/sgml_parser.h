@@ -34,6 +34,10 @@ class SGMLparser final : public DedOzoz::Processor {
   // analysis ran to its end, whatever it found; false when it stopped early
   // after a Fatal message.
   [[nodiscard]] bool analyzeDocument(const stl::_string<char>& text, MessageSink* sink);
+  // The same with a text the analysis may take over (and leave empty): the
+  // parse of the instance works on it rather than on a copy. Room beyond its
+  // length (_Stream::spareRoom) spares the copy its entity insertions make.
+  [[nodiscard]] bool analyzeDocument(stl::_string<char>&& text, MessageSink* sink);
 
   // Builds the grammar unless it exists; false when that failed.
   [[nodiscard]] bool ensureGrammar();
@@ -66,4 +70,8 @@ class SGMLparser final : public DedOzoz::Processor {
   std::unique_ptr<SGMLrules> rules;  // null until the first analysis needs it
   stl::_string<char> directory;      // the base directory followed by "sgml/"
   stl::_set<_DocTypeCache> cache;
+
+ private:
+  // analyzeDocument, taking owned (given itself, or null) over if it may.
+  [[nodiscard]] bool analyze(const stl::_string<char>& given, stl::_string<char>* owned, MessageSink* sink);
 };
