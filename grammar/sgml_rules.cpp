@@ -19,6 +19,7 @@ SGMLrules::SGMLrules() {
   startTag->replayOutcomes();
   endTag->replayOutcomes();
   generalEntityReference->replayOutcomes();
+  attributeDefinition->replayOutcomes();
 }
 
 // The literal rules first, then the named rules in member order.

@@ -112,7 +112,9 @@ void markTextOnlyRules(std::initializer_list<ParseRule*> roots) {
 }
 
 Comment::Comment(const char* name, const char*, const unsigned char*, bool keep, bool isTransparent)
-    : ParseRule(name, keep, isTransparent) {}
+    : ParseRule(name, keep, isTransparent) {
+  readsTextOnly = true;
+}
 
 int32_t Comment::applicable(ParseSession&) { return parse::Committed; }
 
@@ -133,9 +135,11 @@ int32_t Comment::matchBody(ParseSession& s, ParseNode*, uint32_t) {
     ++p;
   }
   if (p + 1 >= n) {
+    s.readUpTo(s.position + n + 1);
     s.advance(n);
     return parse::Error;
   }
+  s.readUpTo(s.position + p + 2);
   s.advance(p);
   return parse::Match;
 }

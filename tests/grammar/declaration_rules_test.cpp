@@ -186,4 +186,31 @@ TEST(DeclarationRulesTest, DeeplyNestedModelGroupStopsTheParse) {
   EXPECT_EQ(m.messages, std::vector<std::string>{"Markup nested too deeply, unable to continue."});
 }
 
+// Subsets of attribute list declarations whose definitions come back again
+// and again, as a parameter entity repeats them (with comments, references,
+// every declared and default value form, and broken ones), parsed by a
+// grammar whose rules replay their outcomes and by one whose rules run every
+// time.
+TEST(DeclarationRulesTest, ReplayedDefinitionsLeaveWhatParsedDefinitionsLeave) {
+  static const char* const pieces[] = {
+      "<!ATTLIST a id ID #IMPLIED -- c -- x CDATA #REQUIRED>",
+      "<!ATTLIST (a|b) id ID #IMPLIED t (l|r) l>",
+      "<!ATTLIST b n NUMBER #FIXED 1 v CDATA \"x y\">",
+      "<!ATTLIST c id ID #IMPLIED\n id ID #IMPLIED>",
+      "<!ATTLIST d e ENTITY #CONREF k NAMES #CURRENT v CDATA 'z'>",
+      "<!ATTLIST e %attrs; x CDATA #IMPLIED>",
+      "<!ATTLIST f id ID #IMPLIED --c-- t (l|r) l n NUMBER 1>",
+      "<!attlist g ID id #implied>",
+      "<!ATTLIST j id -- c -- ID #IMPLIED x --cc-- CDATA #IMPLIED>",
+      "\n",
+      "  ",
+      "<!-- c -->",
+      "<!ELEMENT a - - ANY>",
+      "<!ATTLIST h id ID>",
+      "<!ATTLIST i x CDATA #IMPLIED -- open>",
+  };
+  grammartest::expectReplaysChangeNothing(
+      [](SGMLrules& g) -> ParseRule* { return g.documentTypeDeclarationSubset.get(); }, pieces, 300);
+}
+
 }  // namespace

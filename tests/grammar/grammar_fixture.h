@@ -1,11 +1,14 @@
 // Parsing a text with one rule of a shared grammar, for the grammar tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "grammar/sgml_rules.h"
+#include "parse/start_sets.h"
 #include "tests/support/tree_dump.h"
 
 namespace grammartest {
@@ -14,6 +17,19 @@ namespace grammartest {
 inline SGMLrules& grammar() {
   static SGMLrules rules;
   return rules;
+}
+
+// The same grammar with no rule replaying its outcomes: every entry runs.
+inline SGMLrules& grammarWithoutReplays() {
+  static SGMLrules* rules = [] {
+    auto* g = new SGMLrules();
+    for (ParseRule* r : parse::reachableRules<_Stream, _Storage>(
+             {g->sgmlDocument.get(), g->sgmlSubdocumentEntity.get(), g->prolog.get(),
+              g->documentTypeDeclarationSubset.get()}))
+      r->replays = false;
+    return g;
+  }();
+  return *rules;
 }
 
 // Collects what a parse reports: "Expecting " and the rule name for a
@@ -48,6 +64,57 @@ inline Outcome parseWith(ParseRule* rule, const std::string& text, ParseMessenge
   o.consumed = s.position;
   o.tree = testsupport::dumpChildren(o.root.get());
   return o;
+}
+
+// Every field of a parse that a change of the engine's own bookkeeping must
+// leave as it was.
+struct WholeParse {
+  int32_t result = 0;
+  int32_t position = 0;
+  int64_t nodes = 0;
+  std::string tree;  // every field of every node
+  std::vector<std::string> messages;
+};
+
+// Parses text from its start with the rule pick chooses of grammar g.
+inline WholeParse parseWhole(SGMLrules& g, ParseRule* (*pick)(SGMLrules&), const std::string& text) {
+  RecordingMessenger messages;
+  ParseSession s;
+  s.text.assign(text.data(), int32_t(text.size()));
+  s.rules = &g;
+  s.messenger = &messages;
+  ParseNode root(std::make_unique<_Storage>());
+  WholeParse p;
+  p.result = pick(g)->parse(s, &root, parse::TopLevelFlags, nullptr);
+  p.position = s.position;
+  p.nodes = s.nodes;
+  p.tree = testsupport::dumpChildrenWhole(&root);
+  p.messages = messages.messages;
+  return p;
+}
+
+// Texts of 1 to 40 pieces picked at random (a fixed generator, so that a
+// failure names a text that comes again), each parsed with the rule pick
+// chooses by the grammar whose rules replay their outcomes and by the one
+// whose rules run every time: the same in every field.
+template <size_t N>
+void expectReplaysChangeNothing(ParseRule* (*pick)(SGMLrules&), const char* const (&pieces)[N], int texts) {
+  uint32_t state = 7;
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  for (int k = 0; k < texts; ++k) {
+    std::string text;
+    for (uint32_t n = 1 + next(40); n > 0; --n) text += pieces[next(N)];
+    SCOPED_TRACE(text);
+    const WholeParse replayed = parseWhole(grammar(), pick, text), ran = parseWhole(grammarWithoutReplays(), pick, text);
+    EXPECT_EQ(replayed.result, ran.result);
+    EXPECT_EQ(replayed.position, ran.position);
+    EXPECT_EQ(replayed.nodes, ran.nodes);
+    EXPECT_EQ(replayed.tree, ran.tree);
+    EXPECT_EQ(replayed.messages, ran.messages);
+  }
 }
 
 }  // namespace grammartest

@@ -179,9 +179,8 @@ TEST(InstanceRulesTest, SeparatorsExpandReferencesAndSkipComments) {
 // A document instance of tags picked from many forms (attributes quoted and
 // not, a literal with a parameter entity reference, minimized and broken
 // tags, references, comments, processing instructions, marked sections,
-// stray delimiters), parsed by a grammar whose tag rules replay their
-// outcomes and by one whose rules run every time: the same tree (every
-// field of every node), messages, counts and place.
+// stray delimiters), parsed by a grammar whose tag and reference rules
+// replay their outcomes and by one whose rules run every time.
 TEST(InstanceRulesTest, ReplayedTagsLeaveWhatParsedTagsLeave) {
   static const char* const pieces[] = {
       "<a>",         "<a>",       "<b x=1>",      "<b x='1'>",    "<c y=\"%p;\">", "<c y=\"q\">", "</a>",
@@ -190,46 +189,7 @@ TEST(InstanceRulesTest, ReplayedTagsLeaveWhatParsedTagsLeave) {
       "\n",         "text",      "<!-- c -->",   "<?pi>",        "<![ CDATA [x]]>", "<(d)a>",        "<a x=\"1\"y=2>",
       "<a x = 1 >", "<A X=Y Z>", "<b x=\"<\">", "<b x=>",       "]]>",             "&",             "\"",
   };
-  SGMLrules plain;
-  plain.startTag->replays = false;
-  plain.endTag->replays = false;
-  uint32_t state = 7;
-  auto next = [&state](uint32_t n) {
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) % n;
-  };
-  struct Parse {
-    int32_t result, position;
-    int64_t nodes;
-    std::string tree;
-    std::vector<std::string> messages;
-  };
-  auto parse = [](SGMLrules& g, const std::string& text) {
-    grammartest::RecordingMessenger messages;
-    ParseSession s;
-    s.text.assign(text.data(), int32_t(text.size()));
-    s.rules = &g;
-    s.messenger = &messages;
-    ParseNode root(std::make_unique<_Storage>());
-    Parse p;
-    p.result = g.element->parse(s, &root, parse::TopLevelFlags, nullptr);
-    p.position = s.position;
-    p.nodes = s.nodes;
-    p.tree = testsupport::dumpChildrenWhole(&root);
-    p.messages = messages.messages;
-    return p;
-  };
-  for (int document = 0; document < 300; ++document) {
-    std::string text;
-    for (uint32_t n = 1 + next(40); n > 0; --n) text += pieces[next(sizeof pieces / sizeof *pieces)];
-    SCOPED_TRACE(text);
-    const Parse replayed = parse(grammar(), text), ran = parse(plain, text);
-    EXPECT_EQ(replayed.result, ran.result);
-    EXPECT_EQ(replayed.position, ran.position);
-    EXPECT_EQ(replayed.nodes, ran.nodes);
-    EXPECT_EQ(replayed.tree, ran.tree);
-    EXPECT_EQ(replayed.messages, ran.messages);
-  }
+  grammartest::expectReplaysChangeNothing([](SGMLrules& g) -> ParseRule* { return g.element.get(); }, pieces, 300);
 }
 
 }  // namespace
