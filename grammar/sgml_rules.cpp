@@ -15,7 +15,8 @@ SGMLrules::SGMLrules() {
                                               documentTypeDeclarationSubset.get()});
   markTextOnlyRules({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(), documentTypeDeclarationSubset.get()});
   // A document enters these at every tag and entity reference of its
-  // instance, over the same few texts again and again.
+  // instance, over the same few texts again and again, and a document type
+  // the attribute definitions its parameter entities repeat.
   startTag->replayOutcomes();
   endTag->replayOutcomes();
   generalEntityReference->replayOutcomes();
