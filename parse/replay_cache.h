@@ -67,11 +67,9 @@ class _replaycache {
     // document meets its tags over and over in the same forms.
     uint32_t* const recent = left >= 2 ? &recent_[recentIndex(p)] : nullptr;
     if (const uint32_t k = recent ? *recent : 0) {
-      const Outcome& o = outcomes_[k - 1];
-      if (uint32_t(o.window) <= left && o.flags == flags &&
-          std::memcmp(bytes_.data() + o.bytes, text, size_t(o.window)) == 0) {
+      if (standsFor(outcomes_[k - 1], text, left, flags)) {
         ++hits_;
-        return &o;
+        return &outcomes_[k - 1];
       }
     }
     uint64_t h = 0;
@@ -82,11 +80,10 @@ class _replaycache {
       for (size_t slot = indexOf(h, length, flags);; slot = (slot + 1) & (TableSize - 1)) {
         const uint32_t k = table_[slot];
         if (k == 0) break;
-        const Outcome& o = outcomes_[k - 1];
-        if (o.window == length && o.flags == flags && std::memcmp(bytes_.data() + o.bytes, text, size_t(length)) == 0) {
+        if (standsFor(outcomes_[k - 1], text, left, flags)) {
           ++hits_;
           if (recent) *recent = k;
-          return &o;
+          return &outcomes_[k - 1];
         }
       }
     }
@@ -160,6 +157,13 @@ class _replaycache {
     int32_t length;
     int32_t level;
   };
+
+  // Whether o is the outcome of an entry with flags over a text that begins
+  // as text[0, left) does: any outcome whose text read begins it is.
+  bool standsFor(const Outcome& o, const char* text, uint32_t left, uint32_t flags) const {
+    return uint32_t(o.window) <= left && o.flags == flags &&
+           std::memcmp(bytes_.data() + o.bytes, text, size_t(o.window)) == 0;
+  }
 
   // A lookup hashes every text it tries as it reads on, one byte at a
   // time: a step costs no multiplication, and indexOf mixes the whole.

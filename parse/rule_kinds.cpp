@@ -20,6 +20,15 @@ std::unique_ptr<parse::Matcher> compile(const stl::_string<char>& name, const st
   return m;
 }
 
+// The longest match of m at the session's position (see Matcher::match),
+// with how far the answer depended on the text told to the session.
+int32_t matchHere(const parse::Matcher& m, ParseSession& s) {
+  uint32_t read = 0;
+  const int32_t n = m.match(s.current(), s.remaining(), &read);
+  s.readUpTo(s.position + int32_t(read));
+  return n;
+}
+
 }  // namespace
 
 RegexRule::RegexRule(const char* name, const char* pattern, const unsigned char* translate, bool keep,
@@ -30,9 +39,7 @@ RegexRule::RegexRule(const char* name, const char* pattern, const unsigned char*
 
 int32_t RegexRule::applicable(ParseSession& s) {
   if (pattern_.empty() || !compiled_) return parse::NotApplicable;
-  uint32_t read = 0;
-  matchLength = compiled_->match(s.current(), s.remaining(), &read);
-  s.readUpTo(s.position + int32_t(read));
+  matchLength = matchHere(*compiled_, s);
   return matchLength == -1 ? parse::NotApplicable : parse::Committed;
 }
 
@@ -66,10 +73,7 @@ OverrideRule::OverrideRule(const char* name, const char* pattern, const unsigned
 int32_t OverrideRule::applicable(ParseSession& s) {
   if (pattern_.empty()) return parse::Applicable;
   if (!compiled_) return parse::NotApplicable;
-  uint32_t read = 0;
-  const int32_t n = compiled_->match(s.current(), s.remaining(), &read);
-  s.readUpTo(s.position + int32_t(read));
-  return n == -1 ? parse::NotApplicable : parse::Applicable;
+  return matchHere(*compiled_, s) == -1 ? parse::NotApplicable : parse::Applicable;
 }
 
 int32_t ProcessRule::parse(ParseSession& s, ParseNode* parent, uint32_t flags, const ParseExpr* expr) {
