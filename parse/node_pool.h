@@ -5,9 +5,9 @@
 // its text buffer per step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "stl/tree.h"
 
@@ -29,16 +29,14 @@ class _nodepool {
   _nodepool(const _nodepool&) = delete;
   _nodepool& operator=(const _nodepool&) = delete;
   ~_nodepool() {
-    for (Node* n : free_) delete n;
+    for (size_t i = 0; i < count_; ++i) delete free_[i];
   }
 
   // A detached node without children whose payload is as new: empty text,
   // position -1, no rule. The caller owns it, as if it came from new.
   Node* take() {
-    if (free_.empty()) return new Node(std::make_unique<T>());
-    Node* n = free_.back();
-    free_.pop_back();
-    return n;
+    if (count_ == 0) return made();
+    return free_[--count_];
   }
 
   // Takes back a detached node with its whole subtree, in place of deleting
@@ -73,24 +71,44 @@ class _nodepool {
   }
 
  private:
-  // Takes back a detached node without children.
+  // Takes back a detached node without children. Every node of a parse
+  // passes here and most through take() again, so both are a few
+  // instructions; whatever is rare (no room yet, no payload, a text
+  // buffer to drop) is left to keepRarely().
   void keep(Node* x) {
-    if (free_.size() >= MaxPooled || !x->data()) {
-      delete x;
+    T* d = x->data();
+    if (count_ == room_ || !d || d->text.capacity() > MaxKeptCapacity) {
+      keepRarely(x);
       return;
     }
-    T* d = x->data();
-    if (d->text.capacity() > MaxKeptCapacity)
-      d->text = decltype(d->text)();
-    else if (!d->text.empty())
-      d->text.clear();
+    if (d->text.length()) d->text.clear();
     d->position = -1;
     d->marks = 0;
     d->rule = nullptr;
-    free_.push_back(x);
+    free_[count_++] = x;
   }
 
-  std::vector<Node*> free_;
+  __attribute__((noinline)) void keepRarely(Node* x) {
+    // The room is made once, at the first node kept: many sessions (a
+    // literal's, an attribute value's) make few nodes and keep none.
+    if (!free_) {
+      free_ = std::make_unique<Node*[]>(MaxPooled);
+      room_ = MaxPooled;
+    }
+    T* d = x->data();
+    if (count_ == room_ || !d) {
+      delete x;
+      return;
+    }
+    if (d->text.capacity() > MaxKeptCapacity) d->text = decltype(d->text)();
+    keep(x);
+  }
+
+  __attribute__((noinline)) static Node* made() { return new Node(std::make_unique<T>()); }
+
+  std::unique_ptr<Node*[]> free_;
+  size_t count_ = 0;
+  size_t room_ = 0;
 };
 
 }  // namespace parse
