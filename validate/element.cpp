@@ -1,5 +1,6 @@
 #include "validate/element.h"
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -166,19 +167,36 @@ class RunValidator::Walk {
   ParseNode* genericIdentifierSpecification(ParseNode* tag) const {
     return parse::findFirst(tag, r_.genericIdentifierSpecification.get());
   }
-  // The upper-cased text of the first name in a generic identifier
-  // specification, in `into`, whose room is kept from tag to tag.
-  const String& genericIdentifier(ParseNode* giSpec, String& into) const {
+  // A generic identifier as tags spell it, upper-cased, and the element type
+  // it names (null: none declared), found once per spelling: a document's
+  // tags spell a few names again and again, and finding the type is a
+  // search of the declared names.
+  struct Named {
+    bool filled = false;
+    String spelling;
+    String upper;
+    const _Element* element = nullptr;
+  };
+  // The first name in a generic identifier specification. The entry is
+  // valid until the next call: no step that reads a name runs inside another.
+  const Named& nameIn(ParseNode* giSpec) {
     ParseNode* n = parse::findFirst(giSpec, r_.name.get());
-    if (n)
-      into.assign(n->data()->text);
-    else
-      into.clear();
-    into.toUpper();
-    return into;
+    const String& spelling = n ? n->data()->text : noName_;
+    uint32_t h = uint32_t(spelling.length());
+    for (const char c : spelling.view()) h = h * 31 + uint8_t(c);
+    Named& named = named_[h % NamedSlots];
+    if (!named.filled || named.spelling != spelling) {
+      named.filled = true;
+      named.spelling.assign(spelling);
+      named.upper.assign(spelling);
+      named.upper.toUpper();
+      named.element = findElement(doctype_, named.upper.c_str());
+    }
+    return named;
   }
-  // One for each step that reads a tag's name: none of them runs inside another.
-  String checkedName_, startName_, endName_, closingName_;
+  static constexpr size_t NamedSlots = 64;
+  std::array<Named, NamedSlots> named_;
+  const String noName_;
 
   // Sets flag for tag; true when it was not set before. Kept on the node, so
   // that it goes with the node when a walk that frees what it has done with
@@ -329,7 +347,7 @@ bool RunValidator::Walk::startTagCheck(const _Element& e, ParseNode*& node, Pars
       send(parse::Fatal, node, "Validator cannot continue, document structure invalid.");
       return false;
     }
-    const String& g = genericIdentifier(parts.giSpec, checkedName_);
+    const String& g = nameIn(parts.giSpec).upper;
     const bool netStart = parts.netEnabling;
     announceStartTag(node, g, parts);
     if (stl::StrICmp(g.c_str(), e.name.c_str()) == 0) {
@@ -371,11 +389,12 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
     send(parse::Fatal, node, "Omitted start tag with no reference element.");
     return {Step::Next, next};
   }
-  const String& g = genericIdentifier(parts.giSpec, startName_);
+  const Named& named = nameIn(parts.giSpec);
+  const String& g = named.upper;
   const bool netStart = parts.netEnabling;
   announceStartTag(node, g, parts);
 
-  const _Element* c = findElement(doctype_, g.c_str());
+  const _Element* c = named.element;
   if (!c) {
     send(parse::SeverityError, node, "Element \"" + g + "\" undefined.");
     return {Step::Next, next};
@@ -446,7 +465,7 @@ Step RunValidator::Walk::endTag(const _Element& e, ParseNode* node, ParseNode* c
     endWith(content, e);
     return {Step::Return, node};
   }
-  const String& g = genericIdentifier(giSpec, endName_);
+  const String& g = nameIn(giSpec).upper;
   if (holds(node, r_.unclosedEndTag.get()) && firstTime(node, Announced))
     send(parse::Warning, node, "Unclosed end tag for element \"" + g + "\".");
   if (stl::StrICmp(g.c_str(), e.name.c_str()) == 0) {
@@ -611,7 +630,7 @@ RunValidator::Walk::Flow RunValidator::Walk::modelStep(Frame& f, ParseNode* node
 RunValidator::Walk::Flow RunValidator::Walk::characterDataStep(Frame& f, ParseNode* node) {
   if (isEndTag(node)) {
     ParseNode* giSpec = genericIdentifierSpecification(node);
-    const bool closes = giSpec ? stl::StrICmp(genericIdentifier(giSpec, closingName_).c_str(), f.e->name.c_str()) == 0
+    const bool closes = giSpec ? stl::StrICmp(nameIn(giSpec).upper.c_str(), f.e->name.c_str()) == 0
                              : f.netEnabled && holds(node, r_.nullEndTag.get());
     if (closes) {
       closeElement(*f.e, node, f.content, f.expectStartTag);

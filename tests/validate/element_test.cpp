@@ -383,6 +383,39 @@ TEST_F(ElementTest, NestingStopsAtTheLimitWithOneFatalMessage) {
   }
 }
 
+// More names than a walk remembers spellings of, some undeclared, in
+// every case: each tag is found as its own name, however many others were
+// met since.
+TEST_F(ElementTest, EveryTagNamesItsOwnElementAmongMany) {
+  std::string dtd = "<!ELEMENT DOC - - (#PCDATA|E0";
+  for (int i = 1; i < 150; ++i) dtd += "|E" + std::to_string(i);
+  dtd += ")*>";
+  for (int i = 0; i < 150; ++i) dtd += "<!ELEMENT E" + std::to_string(i) + " - - (#PCDATA)>";
+  std::string instance = "<doc>";
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 200; ++i) {
+      const int k = (i * 7 + round * 13) % 200;
+      const std::string name = (round == 1 ? "e" : "E") + std::to_string(k);
+      instance += "<" + name + ">x</" + name + ">";
+      if (k >= 150) {
+        const std::string upper = "E" + std::to_string(k);
+        expected.push_back("Element \"" + upper + "\" undefined.");
+        expected.push_back("In content for element \"DOC\", end tag for element \"" + upper +
+                           "\" which is not open.");
+      }
+    }
+  }
+  instance += "</doc>";
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "validated while parsing" : "validated after parsing");
+    const Outcome o = streamed ? validateWhileParsing(dtd.c_str(), instance) : validate(dtd.c_str(), instance, false);
+    std::vector<std::string> texts;
+    for (const std::string& m : o.messages) texts.push_back(m.substr(m.find(' ') + 1));
+    EXPECT_EQ(texts, expected);
+  }
+}
+
 TEST_F(ElementTest, SynthesizedTagsHaveTheParsedShape) {
   ParseNode* start = makeStartTag(*rules_, "HEAD");
   ParseNode* end = makeEndTag(*rules_, "HEAD");
