@@ -833,12 +833,71 @@ struct ModelMatcher::Flat {
   int32_t matched = 0;  // input accepted so far
 };
 
+namespace {
+
+// More than the steps a walk of the model text [begin, end) takes over an
+// input of at most names names (once past limit, something past it): no
+// "&" sends the walk back, so each token of a level is stepped on once per
+// walk of the level, a repetition runs at most names + 1 times (each time
+// but the last takes a name), and a group costs what walking its inside
+// costs. Every "(" is paired, and nesting is shallow (see alikeUpTo).
+double walkStepsAtMost(std::string_view model, const ModelTables& t, int32_t begin, int32_t end, double names,
+                       double limit) {
+  double steps = 0;
+  for (int32_t i = begin; i < end && steps <= limit;) {
+    const char c = model[size_t(i)];
+    if (isDelimiter(c) && c != '(') {
+      ++i;
+      continue;
+    }
+    const bool group = c == '(';
+    const int32_t after = group ? t.close[size_t(i)] + 1 : std::min(t.delimiter[size_t(i)], end);
+    const char indicator = after < end ? model[size_t(after)] : '\0';
+    const double times = indicator == '*' || indicator == '+' ? names + 1 : 1;
+    steps += 1 + times * (1 + (group ? walkStepsAtMost(model, t, i + 1, after - 1, names, limit) : 0));
+    i = after;
+  }
+  return steps;
+}
+
+// See ModelMatcher::answeredAlikeUpTo: the longest input, up to
+// MaxAlikeInput, over which a walk of model stays far below the step limit
+// and cannot reach the depth limit. An input of n bytes holds at most n
+// names. None for a model with "&", whose walks go back to a group's start,
+// with an unpaired "(", or nested deeper than a few dozen groups.
+int32_t alikeUpTo(std::string_view model, const ModelTables& t) {
+  constexpr int32_t MaxNesting = 64;
+  int32_t nesting = 0;
+  for (size_t i = 0; i < model.size(); ++i) {
+    if (model[i] == '&') return 0;
+    if (model[i] == '(') {
+      if (t.close[i] < 0 || ++nesting > MaxNesting) return 0;
+    } else if (model[i] == ')' && nesting > 0) {
+      --nesting;
+    }
+  }
+  const double limit = double(parse::MaxModelSteps) / 4;
+  const int32_t length = int32_t(model.size());
+  int32_t lo = 0, hi = ModelMatcher::MaxAlikeInput;
+  if (walkStepsAtMost(model, t, 0, length, hi, limit) <= limit) return hi;
+  // Fits at lo, not at hi.
+  while (lo + 1 < hi) {
+    const int32_t mid = (lo + hi) / 2;
+    (walkStepsAtMost(model, t, 0, length, mid, limit) <= limit ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
 ModelMatcher::ModelMatcher(std::string_view model) {
   std::vector<NameSpan> names;
-  if (flatNames(model, names))
+  if (flatNames(model, names)) {
     flat_ = std::make_unique<Flat>(std::make_shared<const FlatModel>(model, std::move(names)));
-  else
+  } else {
     state_ = std::make_unique<State>(model);
+    alikeUpTo_ = alikeUpTo(state_->text->view(), *state_->walk.tables());
+  }
 }
 
 std::unique_ptr<ModelMatcher> ModelMatcher::fresh() const {
@@ -847,6 +906,7 @@ std::unique_ptr<ModelMatcher> ModelMatcher::fresh() const {
     m->flat_ = std::make_unique<Flat>(flat_->model);
   else
     m->state_ = std::make_unique<State>(state_->text, state_->walk.tables());
+  m->alikeUpTo_ = alikeUpTo_;
   return m;
 }
 

@@ -68,6 +68,15 @@ class ModelMatcher {
   // What matchModel(model, input()) returns, with the same *tooDeep.
   [[nodiscard]] int32_t match(bool* tooDeep = nullptr);
 
+  // The length up to which every input (0: none) is answered alike by every
+  // matcher of the model, whatever it matched before: no walk over such an
+  // input can come near a limit, which a matcher that resumes its last walk
+  // would meet later than one that walks afresh. An answer found once for
+  // such an input stands for it in any element of the type. A model
+  // matched by lookup has none: its lookup costs less than remembering.
+  int32_t answeredAlikeUpTo() const { return alikeUpTo_; }
+  static constexpr int32_t MaxAlikeInput = 128;
+
  private:
   ModelMatcher() = default;
 
@@ -76,6 +85,7 @@ class ModelMatcher {
   stl::String input_;
   std::unique_ptr<State> state_;  // a walk with its memo, or
   std::unique_ptr<Flat> flat_;    // a list of names (one of the two)
+  int32_t alikeUpTo_ = 0;
 };
 
 // Appends to out the names model requires, in the order they are found (a

@@ -3,6 +3,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -310,6 +311,41 @@ class RunValidator::Walk {
     return *r;
   }
 
+  // What a model matcher answered for an element type and its children so
+  // far, for the inputs every matcher of the type answers alike: the
+  // elements of a type mostly have the same first children, and a lookup
+  // costs less than even a walk that resumes the last one. A slot is
+  // overwritten by the next answer that falls on it.
+  struct Answer {
+    const _Element* e = nullptr;
+    std::string input;
+    int32_t matched = 0;
+  };
+  static constexpr size_t AnswerSlots = 1024;
+  std::vector<Answer> answers_;  // made at the first answer kept
+
+  int32_t matchChildren(const _Element& e, ModelMatcher& children, bool* gaveUp) {
+    const std::string_view input = children.input().view();
+    if (int32_t(input.size()) > children.answeredAlikeUpTo()) return children.match(gaveUp);
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(&e));
+    for (const char c : input) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    if (answers_.empty()) answers_.resize(AnswerSlots);
+    Answer& a = answers_[(h ^ (h >> 29)) % AnswerSlots];
+    if (a.e == &e && a.input == input) return a.matched;
+    bool deep = false;
+    const int32_t matched = children.match(&deep);
+    // Never so by answeredAlikeUpTo; were it so, the walk's answer would
+    // stand for nothing.
+    if (deep) {
+      *gaveUp = true;
+      return matched;
+    }
+    a.e = &e;
+    a.input.assign(input);
+    a.matched = matched;
+    return matched;
+  }
+
   std::unique_ptr<ModelMatcher> matcherFor(const _Element& e) {
     Models& m = models_[&e];
     if (!m.spare.empty()) {
@@ -411,7 +447,7 @@ Step RunValidator::Walk::startTag(Frame& f, ParseNode* node) {
   const int32_t before = children.length();
   children.append(g.view());
   const bool allowed =
-      e.declaredContent == DeclaredContent::Any || children.match(&modelTooDeep) == children.length();
+      e.declaredContent == DeclaredContent::Any || matchChildren(e, children, &modelTooDeep) == children.length();
   if (!allowed) children.truncate(before);
   if (modelTooDeep) return modelGivesUp(e, node);
   if (allowed) {

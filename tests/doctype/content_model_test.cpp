@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -289,6 +290,7 @@ TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) 
       const int32_t fresh = matchModel(model, input.view(), &deepFresh);
       ASSERT_EQ(m.match(&deepIncremental), fresh) << "after step " << step << " on \"" << m.input().c_str() << "\"";
       ASSERT_EQ(deepIncremental, deepFresh);
+      if (m.length() <= m.answeredAlikeUpTo()) ASSERT_FALSE(deepFresh) << "answered alike, yet a walk gave up";
     }
   }
 }
@@ -355,6 +357,40 @@ TEST(ContentModelTest, PassingOverGroupsChangesNoResult) {
   EXPECT_EQ(matchModel(model.view(), input.view(), &deepSkipping),
             matchModelWalkingEveryGroup(model.view(), input.view(), &deepWalking));
   EXPECT_EQ(deepSkipping, deepWalking);
+}
+
+// Inputs answered alike by every matcher of a model are those no walk can
+// give up on: none for a model whose walks go back ("&"), reach past an
+// unpaired "(" or nest deep, none for a model matched by lookup, and fewer
+// the more repetitions nest inside one another.
+TEST(ContentModelTest, InputsAnsweredAlikeAreOnlyThoseNoWalkCanGiveUpOn) {
+  auto alike = [](const std::string& model) { return ModelMatcher(model).answeredAlikeUpTo(); };
+  EXPECT_EQ(alike("(TITLE,(P|LIST|FIGURE)*,SECTION*)"), ModelMatcher::MaxAlikeInput);
+  EXPECT_EQ(alike("(#PCDATA|EM|XREF)*"), 0);
+  EXPECT_EQ(alike("(TITLE&ISINDEX?&BASE?)"), 0);
+  EXPECT_EQ(alike("((A,B)|C"), 0);
+  std::string nested = "A";
+  for (int i = 0; i < 100; ++i) nested = "(" + nested + ",B)";
+  EXPECT_EQ(alike(nested), 0);
+  // Or-groups of repetitions inside repetitions, m members a level.
+  std::function<std::string(int, int)> level = [&](int k, int m) {
+    if (k == 0) return std::string("(A)*");
+    std::string s = "(";
+    for (int i = 0; i < m; ++i) s += (i ? "|" : "") + level(k - 1, m);
+    return s + ")*";
+  };
+  EXPECT_EQ(alike(level(1, 4)), ModelMatcher::MaxAlikeInput);
+  EXPECT_GT(alike(level(2, 4)), 0);
+  EXPECT_LT(alike(level(2, 4)), ModelMatcher::MaxAlikeInput);
+  EXPECT_LT(alike(level(3, 4)), alike(level(2, 4)));
+  EXPECT_EQ(alike(level(4, 16)), 0);
+
+  // A model whose walks give up within a few names: none.
+  std::ifstream file(std::string(SGML_SOURCE_DIR) + "/tests/fuzz/model/and-groups-restarting-exponentially",
+                     std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_NE(bytes.find('\0'), std::string::npos);
+  EXPECT_EQ(alike(bytes.substr(0, bytes.find('\0'))), 0);
 }
 
 // An or-group's members that cannot take a name are passed over together,

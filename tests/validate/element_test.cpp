@@ -310,6 +310,19 @@ TEST_F(ElementTest, ChecksTagsAndRebuildsTheHierarchy) {
         "W@19 Optional end tag \"P\" missing, assuming end tag."},
        "<doc{<p{\"a\",\"b\",</P*>},<p{\"c\",</P*>}},</em>,</doc>,\"\"",
        "\"\""},
+      {"elements of one type with the same children are answered alike, after a refused child too; "
+       "another type's model answers its own",
+       "<!ELEMENT DOC - - (S|R)*> <!ELEMENT S - - (T,P*)> <!ELEMENT R - - (P*)> <!ELEMENT (T|P) - - (#PCDATA)>",
+       "<doc><s><t>a</t><p>b</p></s><s><t>a</t><t>c</t><p>b</p></s><r><t>a</t><p>b</p></r>"
+       "<s><t>a</t><p>b</p><p>d</p></s></doc>",
+       {"E@39 Start-tag for element \"T\" does not belong in content model for element \"S\".",
+        "E@43 In content for element \"S\", end tag for element \"T\" which is not open.",
+        "E@62 Start-tag for element \"T\" does not belong in content model for element \"R\".",
+        "E@66 In content for element \"R\", end tag for element \"T\" which is not open."},
+       "<doc{<s{<t{\"a\",</t>},<p{\"b\",</p>},</s>},<s{<t{\"a\",</t>},\"c\",<p{\"b\",</p>},</s>},"
+       "<r{\"a\",<p{\"b\",</p>},</r>},<s{<t{\"a\",</t>},<p{\"b\",</p>},<p{\"d\",</p>},</s>}},<t,</t>,<t,</t>,"
+       "</doc>,\"\"",
+       "\"\""},
       {"an element that may not be left open at the end of the run",
        pcdata,
        "<doc>x",
