@@ -112,13 +112,20 @@ RuleSet::RuleSet(std::initializer_list<const ParseRule*> rules, std::initializer
   for (const ParseRule* r : more) add(r);
 }
 
+RuleSet::RuleSet(std::span<const ParseRule* const> rules) {
+  for (const ParseRule* r : rules) add(r);
+}
+
 void RuleSet::add(const ParseRule* r) {
   if (few_ < Few)
     first_[few_++] = r;
   else
     more_.push_back(r);
-  const uint32_t b = bit(r);
-  filter_[b >> 6] |= uint64_t(1) << (b & 63);
+  const uint32_t b = slot(r);
+  if (!owner_[b])
+    owner_[b] = r;
+  else if (owner_[b] != r)
+    shared_[b >> 6] |= uint64_t(1) << (b & 63);
 }
 
 }  // namespace parse

@@ -4,23 +4,26 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "parse/rule.h"
 
 namespace parse {
 
-// A set of rules with a filter in front, for walks that ask of every node
-// of a document whether its rule is in it: most are not, and the filter
-// answers for most of those without reading the list. The filter's bit of a
-// rule is a hash of its address, well mixed: where rules lie in memory (and
-// so which share a bit) changes with every allocation the grammar makes.
+// A set of rules for walks that ask of every node of a document whether its
+// rule is in it. Each rule has a slot, a hash of its address, well mixed
+// (where rules lie in memory changes with every allocation the grammar
+// makes): a slot that one rule of the set owns answers for every rule at
+// once; only the rules of a slot that two share are looked for in the list.
 class RuleSet {
  public:
   explicit RuleSet(std::initializer_list<const ParseRule*> rules, std::initializer_list<const ParseRule*> more = {});
+  explicit RuleSet(std::span<const ParseRule* const> rules);
   bool has(const ParseRule* r) const {
-    const uint32_t b = bit(r);
-    if (!((filter_[b >> 6] >> (b & 63)) & 1)) return false;
+    const uint32_t b = slot(r);
+    if (owner_[b] == r) return r != nullptr;
+    if (!((shared_[b >> 6] >> (b & 63)) & 1)) return false;
     for (int32_t i = 0; i < few_; ++i)
       if (first_[i] == r) return true;
     for (const ParseRule* x : more_)
@@ -29,7 +32,8 @@ class RuleSet {
   }
 
  private:
-  static uint32_t bit(const ParseRule* r) {
+  static constexpr uint32_t Slots = 256;
+  static uint32_t slot(const ParseRule* r) {
     return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9E3779B97F4A7C15u) >> 56);
   }
   void add(const ParseRule* r);
@@ -39,7 +43,8 @@ class RuleSet {
   const ParseRule* first_[Few];
   int32_t few_ = 0;
   std::vector<const ParseRule*> more_;
-  uint64_t filter_[4] = {0, 0, 0, 0};
+  const ParseRule* owner_[Slots] = {};
+  uint64_t shared_[Slots / 64] = {0, 0, 0, 0};
 };
 
 // First node of rule in node's subtree (node first), or null.

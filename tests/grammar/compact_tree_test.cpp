@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "grammar/compact_tree.h"
 #include "parse/tree_queries.h"
@@ -76,6 +78,21 @@ TEST(CompactTreeTest, DataCharactersJoinAsInTwoWalks) {
   EXPECT_EQ(testsupport::dumpChildren(&once), testsupport::dumpChildren(&twice));
   EXPECT_EQ(once.firstChild()->firstChild()->data()->text.c_str(), std::string("xyz"));
   EXPECT_EQ(once.lastChild()->data()->text.c_str(), std::string("ut"));
+}
+
+// A set answers for every rule of the grammar, however many share a slot:
+// sets of every size up to all the grammar's literal rules, each asked of
+// every literal rule and of none.
+TEST(CompactTreeTest, RuleSetsKnowTheirRules) {
+  std::vector<const ParseRule*> rules;
+  for (const ParseRule* rule : grammar().literals) rules.push_back(rule);
+  ASSERT_GT(rules.size(), 150u);
+  for (const size_t size : {size_t(0), size_t(1), size_t(11), size_t(32), size_t(33), size_t(100), rules.size()}) {
+    SCOPED_TRACE(size);
+    const parse::RuleSet set(std::span<const ParseRule* const>(rules.data(), size));
+    for (size_t i = 0; i < rules.size(); ++i) ASSERT_EQ(set.has(rules[i]), i < size) << i;
+    EXPECT_FALSE(set.has(nullptr));
+  }
 }
 
 }  // namespace
