@@ -39,6 +39,15 @@ class _nodepool {
     return free_[--count_];
   }
 
+  // n nodes as take() makes them, at once, for a caller that makes a known
+  // number: the nodes it takes are those of the run returned, which stays
+  // valid until the pool is next used; null when the pool holds fewer.
+  Node* const* takeRun(size_t n) {
+    if (count_ < n) return nullptr;
+    count_ -= n;
+    return &free_[count_];
+  }
+
   // Takes back a detached node with its whole subtree, in place of deleting
   // it; what the pool has no room for is deleted.
   void give(Node* n) {

@@ -130,9 +130,11 @@ class _replaycache {
   void rebuild(const Outcome& o, Node* parent, _nodepool<T>& pool, int32_t at) const {
     Node* open[MaxLevels + 1];
     open[0] = parent;
-    for (uint32_t k = o.firstNode; k < o.firstNode + o.nodeCount; ++k) {
-      const Stored& st = nodes_[k];
-      Node* n = pool.take();
+    Node* const* const made = pool.takeRun(o.nodeCount);
+    const Stored* const stored = nodes_.data() + o.firstNode;
+    for (uint32_t k = 0; k < o.nodeCount; ++k) {
+      const Stored& st = stored[k];
+      Node* n = made ? made[k] : pool.take();
       T* d = n->data();
       d->rule = st.rule;
       if (st.position >= 0) d->position = at + st.position;

@@ -24,38 +24,49 @@ ParseNode* stamped(Pool& pool, const char* text, int32_t position) {
 // subtree does, detached and as new: a reused node that kept a child, a
 // sibling, its text or its position would leak them into the next tree.
 TEST(NodePoolTest, ReusedNodesComeBackDetachedAndEmpty) {
-  Pool pool;
-  // root{a{leaf,inner{deep}},b,c{last}}: children and siblings at every depth.
-  ParseNode* root = stamped(pool, "root", 1);
-  ParseNode* a = stamped(pool, "a", 2);
-  ParseNode* b = stamped(pool, "b", 3);
-  ParseNode* c = stamped(pool, "c", 4);
-  ParseNode* inner = stamped(pool, "inner", 5);
-  root->appendChild(a);
-  root->appendChild(b);
-  root->appendChild(c);
-  a->appendChild(stamped(pool, "leaf", 6));
-  a->appendChild(inner);
-  inner->appendChild(stamped(pool, "deep", 7));
-  c->appendChild(stamped(pool, "last", 8));
-  const std::set<ParseNode*> given = {root, a, b, c, inner, a->firstChild(), inner->firstChild(), c->firstChild()};
-  pool.give(root);
+  for (const bool byRun : {false, true}) {
+    SCOPED_TRACE(byRun ? "taken as a run" : "taken one by one");
+    Pool pool;
+    // root{a{leaf,inner{deep}},b,c{last}}: children and siblings at every depth.
+    ParseNode* root = stamped(pool, "root", 1);
+    ParseNode* a = stamped(pool, "a", 2);
+    ParseNode* b = stamped(pool, "b", 3);
+    ParseNode* c = stamped(pool, "c", 4);
+    ParseNode* inner = stamped(pool, "inner", 5);
+    root->appendChild(a);
+    root->appendChild(b);
+    root->appendChild(c);
+    a->appendChild(stamped(pool, "leaf", 6));
+    a->appendChild(inner);
+    inner->appendChild(stamped(pool, "deep", 7));
+    c->appendChild(stamped(pool, "last", 8));
+    const std::set<ParseNode*> given = {root, a, b, c, inner, a->firstChild(), inner->firstChild(), c->firstChild()};
+    pool.give(root);
 
-  std::set<ParseNode*> reused;
-  for (size_t i = 0; i < given.size(); ++i) {
-    ParseNode* n = pool.take();
-    reused.insert(n);
-    EXPECT_EQ(n->parent(), nullptr);
-    EXPECT_EQ(n->firstChild(), nullptr);
-    EXPECT_EQ(n->lastChild(), nullptr);
-    EXPECT_EQ(n->nextSibling(), nullptr);
-    EXPECT_EQ(n->previousSibling(), nullptr);
-    EXPECT_TRUE(n->data()->text.empty());
-    EXPECT_EQ(n->data()->position, -1);
-    EXPECT_EQ(n->data()->rule, nullptr);
+    // A run of more nodes than the pool holds is none.
+    EXPECT_EQ(pool.takeRun(given.size() + 1), nullptr);
+    ParseNode* const* run = byRun ? pool.takeRun(given.size()) : nullptr;
+    ASSERT_EQ(run == nullptr, !byRun);
+    std::set<ParseNode*> reused;
+    for (size_t i = 0; i < given.size(); ++i) {
+      ParseNode* n = byRun ? run[i] : pool.take();
+      reused.insert(n);
+      EXPECT_EQ(n->parent(), nullptr);
+      EXPECT_EQ(n->firstChild(), nullptr);
+      EXPECT_EQ(n->lastChild(), nullptr);
+      EXPECT_EQ(n->nextSibling(), nullptr);
+      EXPECT_EQ(n->previousSibling(), nullptr);
+      EXPECT_TRUE(n->data()->text.empty());
+      EXPECT_EQ(n->data()->position, -1);
+      EXPECT_EQ(n->data()->rule, nullptr);
+    }
+    EXPECT_EQ(reused, given);
+    // Every node was taken: the next is made anew.
+    ParseNode* fresh = pool.take();
+    EXPECT_EQ(given.count(fresh), 0u);
+    delete fresh;
+    for (ParseNode* n : reused) delete n;
   }
-  EXPECT_EQ(reused, given);
-  for (ParseNode* n : reused) delete n;
 }
 
 // A text that grew large is not kept idle in the pool.
