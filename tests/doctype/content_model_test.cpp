@@ -290,7 +290,9 @@ TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) 
       const int32_t fresh = matchModel(model, input.view(), &deepFresh);
       ASSERT_EQ(m.match(&deepIncremental), fresh) << "after step " << step << " on \"" << m.input().c_str() << "\"";
       ASSERT_EQ(deepIncremental, deepFresh);
-      if (m.length() <= m.answeredAlikeUpTo()) ASSERT_FALSE(deepFresh) << "answered alike, yet a walk gave up";
+      if (m.length() <= m.answeredAlikeUpTo()) {
+        ASSERT_FALSE(deepFresh) << "answered alike, yet a walk gave up";
+      }
     }
   }
 }
