@@ -31,5 +31,9 @@ template <>
 struct stl::_pooled<_Storage> {
   static constexpr bool value = true;
 };
+template <>
+struct stl::_inlined<_Storage> {
+  static constexpr bool value = true;
+};
 
 using ParseNode = stl::_treenode<_Storage>;

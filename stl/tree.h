@@ -7,16 +7,36 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "stl/block_pool.h"
 
 namespace stl {
 
+// Whether _treenode<T> keeps its payload inside the node instead of behind a
+// pointer: for a payload every node has from its making to its end (the
+// parse tree's), whose nodes are read by the million, so that reading one
+// reads no second place in memory.
+template <typename T>
+struct _inlined {
+  static constexpr bool value = false;
+};
+
 template <typename T>
 class _treenode {
+  static constexpr bool Inline = _inlined<T>::value;
+  struct None {};
+
  public:
   _treenode() = default;
-  explicit _treenode(std::unique_ptr<T> data) : data_(data.release()) {}
+  explicit _treenode(std::unique_ptr<T> data) {
+    if constexpr (Inline) {
+      assert(data && "an inlined payload is always there");
+      payload_ = std::move(*data);
+    } else {
+      data_ = data.release();
+    }
+  }
   _treenode(const _treenode&) = delete;
   _treenode& operator=(const _treenode&) = delete;
 
@@ -40,16 +60,26 @@ class _treenode {
   // Deletes the data, the children and every following sibling. Done without
   // recursion: parse trees and sibling chains can be as long as the input.
   ~_treenode() {
-    delete data_;
+    if constexpr (!Inline) delete data_;
     destroyChain(child_);
     destroyChain(next_);
   }
 
-  T* data() const { return data_; }
+  T* data() const {
+    if constexpr (Inline)
+      return &payload_;
+    else
+      return data_;
+  }
   // Replaces the data; the old data is deleted.
   void setData(std::unique_ptr<T> data) {
-    delete data_;
-    data_ = data.release();
+    if constexpr (Inline) {
+      assert(data && "an inlined payload is always there");
+      payload_ = std::move(*data);
+    } else {
+      delete data_;
+      data_ = data.release();
+    }
   }
 
   _treenode* parent() const { return parent_; }
@@ -180,12 +210,13 @@ class _treenode {
     }
   }
 
-  T* data_ = nullptr;
+  [[no_unique_address]] std::conditional_t<Inline, None, T*> data_ = {};
   _treenode* parent_ = nullptr;
   _treenode* child_ = nullptr;
   _treenode* last_ = nullptr;  // the last child; null exactly when child_ is
   _treenode* prev_ = nullptr;
   _treenode* next_ = nullptr;
+  [[no_unique_address]] mutable std::conditional_t<Inline, T, None> payload_;
 };
 
 // Stop bits of a walk.
