@@ -78,13 +78,13 @@ class Builder {
   // One child of the subset as its parse made it, compacted by compact (as
   // compactTree compacts it and flattened as build flattens the subset, in
   // one walk that stays inside it), then added.
-  void uncompactedDeclaration(ParseNode* decl, const ItemCompaction& compact) {
+  void uncompactedDeclaration(ParseNode* decl, const ItemCompaction& compact, parse::_nodepool<_Storage>* pool) {
     // Nothing else reads the item, which is freed next: one that add()
     // does not build from (an entity declaration, which its handler took as
     // it was parsed, a comment, a separator) is not compacted either.
     const Build definitions = builderFor(decl);
     if (!definitions) return;
-    compact(decl);
+    compact(decl, pool);
     (this->*definitions)(decl);
   }
 
@@ -396,7 +396,7 @@ void DeclarationFeed::added(ParseNode* node, ParseNode* first) {
     // Compaction joins a node with following siblings of its rule (runs of
     // data characters), which a subset never has at its top: the item is
     // compacted as in the whole tree.
-    Builder(rules_, doctype_).uncompactedDeclaration(n, compact_);
+    Builder(rules_, doctype_).uncompactedDeclaration(n, compact_, pool_);
     n->unlink();
     pool_->give(n);
     n = next;

@@ -22,8 +22,8 @@ ItemCompaction::ItemCompaction(const SGMLrules& rules)
 ItemCompaction::ItemCompaction(const SGMLrules& rules, std::initializer_list<const ParseRule*> alsoFlattened)
     : flattened_(flattenedRules(rules, alsoFlattened)), join_(rules.dataCharacter.get()) {}
 
-void ItemCompaction::operator()(ParseNode* node) const {
-  parse::flattenRulesThenJoin(node, flattened_, join_, stl::StopAtParent | stl::StopAtNextSibling);
+void ItemCompaction::operator()(ParseNode* node, parse::_nodepool<_Storage>* pool) const {
+  parse::flattenRulesThenJoin(node, flattened_, join_, stl::StopAtParent | stl::StopAtNextSibling, pool);
 }
 
 void compactTree(const SGMLrules& r, ParseNode* root) {

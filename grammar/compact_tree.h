@@ -23,7 +23,9 @@ class ItemCompaction {
   // not they were flattened first, so the result is that of compacting and
   // then flattening those nodes.
   ItemCompaction(const SGMLrules& rules, std::initializer_list<const ParseRule*> alsoFlattened);
-  void operator()(ParseNode* node) const;
+  // The nodes it drops go into pool when one is given (the parse's, which
+  // makes its next nodes of them), else are deleted.
+  void operator()(ParseNode* node, parse::_nodepool<_Storage>* pool = nullptr) const;
 
  private:
   parse::RuleSet flattened_;

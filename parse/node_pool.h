@@ -39,6 +39,17 @@ class _nodepool {
     return free_[--count_];
   }
 
+  // Takes back a chain of siblings with their subtrees, the head without a
+  // parent or a previous sibling: children taken from a node together.
+  void giveChain(Node* head) {
+    while (head) {
+      Node* const next = head->nextSibling();
+      head->unlink();
+      give(head);
+      head = next;
+    }
+  }
+
   // n nodes as take() makes them, at once, for a caller that makes a known
   // number: the nodes it takes are those of the run returned, which stays
   // valid until the pool is next used; null when the pool holds fewer.

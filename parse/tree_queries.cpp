@@ -17,14 +17,17 @@ ParseNode* find(ParseNode* node, const ParseRule* rule, uint32_t stops) {
 }
 
 // Flattens the siblings after n made by n's rule into n's text, and drops them.
-void joinFollowing(ParseNode* n) {
+void joinFollowing(ParseNode* n, _nodepool<_Storage>* pool) {
   while (ParseNode* s = n->nextSibling()) {
     if (s->data()->rule != n->data()->rule) break;
-    flattenNode(s);
+    flattenNode(s, pool);
     n->data()->text.append(s->data()->text);
     n->data()->position = s->data()->position;
     s->unlink();
-    delete s;
+    if (pool)
+      pool->give(s);
+    else
+      delete s;
   }
 }
 
@@ -56,7 +59,7 @@ ParseNode* takeTextWithin(ParseNode* node, const ParseRule* rule, stl::_string<c
   return take(node, rule, out, stl::StopAtParent | stl::StopAtNextSibling);
 }
 
-void flattenNode(ParseNode* node) {
+void flattenNode(ParseNode* node, _nodepool<_Storage>* pool) {
   _Storage* d = node->data();
   ParseNode* n = node->firstChild();
   while (n) {
@@ -70,7 +73,11 @@ void flattenNode(ParseNode* node) {
     if (n == node) break;
     n = n->nextSibling();
   }
-  delete node->takeChildren();
+  ParseNode* const children = node->takeChildren();
+  if (pool)
+    pool->giveChain(children);
+  else
+    delete children;
 }
 
 void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
@@ -88,11 +95,12 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
   for (ParseNode* n = w.current(); n; n = w.advance()) {
     if (!n->data()->rule || !flattened.has(n->data()->rule)) continue;
     flattenNode(n);
-    joinFollowing(n);
+    joinFollowing(n, nullptr);
   }
 }
 
-void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const ParseRule* join, uint32_t stops) {
+void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const ParseRule* join, uint32_t stops,
+                          _nodepool<_Storage>* pool) {
   if (!root) return;
   // Pre-order: a node is flattened before anything below or after it is
   // visited, and the siblings a join takes in have not been visited yet, so
@@ -102,8 +110,8 @@ void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const Parse
     const ParseRule* rule = n->data()->rule;
     if (!rule) continue;
     // A node without children (most names) is flat already.
-    if (n->firstChild() && (rule == join || flattened.has(rule))) flattenNode(n);
-    if (rule == join) joinFollowing(n);
+    if (n->firstChild() && (rule == join || flattened.has(rule))) flattenNode(n, pool);
+    if (rule == join) joinFollowing(n, pool);
   }
 }
 

@@ -58,8 +58,9 @@ ParseNode* takeText(ParseNode* node, const ParseRule* rule, stl::_string<char>& 
 // As takeText, walking as findFirst.
 ParseNode* takeTextWithin(ParseNode* node, const ParseRule* rule, stl::_string<char>& out);
 // Appends every descendant's text to node's text, takes the last descendant's
-// position, and destroys the descendants.
-void flattenNode(ParseNode* node);
+// position, and destroys the descendants: into pool when one is given (a
+// parse's, which makes its next nodes of them).
+void flattenNode(ParseNode* node, _nodepool<_Storage>* pool = nullptr);
 // Flattens every node of the listed rules, walking from root to the end of the tree.
 void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules);
 // As flattenRules, then joins each flattened node with the following
@@ -71,6 +72,7 @@ void flattenAndJoin(ParseNode* root, std::initializer_list<const ParseRule*> rul
 // of the walk (stl::_treewalk): with StopAtParent | StopAtNextSibling,
 // root's subtree alone. The set is made beforehand, for walks over a
 // document's items one at a time.
-void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const ParseRule* join, uint32_t stops);
+void flattenRulesThenJoin(ParseNode* root, const RuleSet& flattened, const ParseRule* join, uint32_t stops,
+                          _nodepool<_Storage>* pool = nullptr);
 
 }  // namespace parse

@@ -759,11 +759,12 @@ bool RunValidator::tooDeep() const { return walk_->tooDeep; }
 void InstanceFeed::watch(ParseSession& s) {
   s.observer = this;
   s.observed = rules_.element.get();
+  pool_ = &s.pool;
 }
 
 void InstanceFeed::added(ParseNode* node, ParseNode* first) {
   if (!run_) run_ = node;
   if (node != run_ || !validator_.listening()) return;
-  for (ParseNode* n = first; n; n = n->nextSibling()) compact_(n);
+  for (ParseNode* n = first; n; n = n->nextSibling()) compact_(n, pool_);
   validator_.take(first);
 }

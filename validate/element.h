@@ -95,4 +95,5 @@ class InstanceFeed final : public ParseObserver {
   ItemCompaction compact_;
   RunValidator& validator_;
   ParseNode* run_ = nullptr;  // the first run told of; no other is taken
+  parse::_nodepool<_Storage>* pool_ = nullptr;  // the watched parse's
 };

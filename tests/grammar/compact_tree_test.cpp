@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grammar/compact_tree.h"
+#include "parse/node_pool.h"
 #include "parse/tree_queries.h"
 #include "tests/grammar/grammar_fixture.h"
 
@@ -69,15 +70,42 @@ TEST(CompactTreeTest, DataCharactersJoinAsInTwoWalks) {
     root.appendChild(node(d, "u", 8));
     root.appendChild(node(d, "t", 9));
   };
-  ParseNode once(std::make_unique<_Storage>()), twice(std::make_unique<_Storage>());
+  ParseNode once(std::make_unique<_Storage>()), twice(std::make_unique<_Storage>()),
+      pooled(std::make_unique<_Storage>());
   build(once);
   build(twice);
+  build(pooled);
   compactTree(r, &once);
   parse::flattenRules(&twice, {r.name.get(), d});
   parse::flattenAndJoin(&twice, {d});
   EXPECT_EQ(testsupport::dumpChildren(&once), testsupport::dumpChildren(&twice));
   EXPECT_EQ(once.firstChild()->firstChild()->data()->text.c_str(), std::string("xyz"));
   EXPECT_EQ(once.lastChild()->data()->text.c_str(), std::string("ut"));
+
+  // Compacted as an item of a parse, whose pool takes every node dropped.
+  const auto count = [](ParseNode& root) {
+    int n = 0;
+    stl::_treewalk<_Storage> w(&root, 0);
+    for (ParseNode* x = w.advance(); x; x = w.advance()) ++n;
+    return n;
+  };
+  const int before = count(pooled);
+  parse::_nodepool<_Storage> pool;
+  const ItemCompaction compaction(r);
+  compaction(&pooled, &pool);
+  EXPECT_EQ(testsupport::dumpChildren(&pooled), testsupport::dumpChildren(&once));
+  const int dropped = before - count(pooled);
+  ASSERT_EQ(dropped, 5);  // y, z, m, v and t
+  EXPECT_EQ(pool.takeRun(size_t(dropped) + 1), nullptr);
+  ParseNode* const* taken = pool.takeRun(size_t(dropped));
+  ASSERT_NE(taken, nullptr);
+  for (int i = 0; i < dropped; ++i) {
+    EXPECT_EQ(taken[i]->parent(), nullptr);
+    EXPECT_EQ(taken[i]->firstChild(), nullptr);
+    EXPECT_EQ(taken[i]->nextSibling(), nullptr);
+    EXPECT_EQ(taken[i]->data()->rule, nullptr);
+    delete taken[i];
+  }
 }
 
 // A set answers for every rule of the grammar, however many share a slot:
