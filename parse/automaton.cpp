@@ -1,5 +1,9 @@
 #include "parse/automaton.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bitset>
 #include <cstring>
@@ -624,8 +628,45 @@ void Automaton::findLoops() {
     for (size_t c = 0; c < width && !loops; ++c) loops = next_[size_t(s) * width + c] == s;
     if (!loops) continue;
     loopOf_[size_t(s)] = int32_t(stays_.size() / 256);
-    for (int b = 0; b < 256; ++b) stays_.push_back(next_[size_t(s) * width + classOf_[b]] == s ? 1 : 0);
+    Leaving leaving;
+    for (int b = 0; b < 256; ++b) {
+      const bool stays = next_[size_t(s) * width + classOf_[b]] == s;
+      stays_.push_back(stays ? 1 : 0);
+      if (stays) continue;
+      if (leaving.count >= 0 && leaving.count < MaxLeaving)
+        leaving.bytes[leaving.count++] = uint8_t(b);
+      else
+        leaving.count = -1;
+    }
+    if (leaving.count < 0) leaving.count = 0;
+    // Unused places repeat a leaving byte: a comparison with it finds
+    // nothing new.
+    for (int32_t k = leaving.count; k > 0 && k < MaxLeaving; ++k) leaving.bytes[k] = leaving.bytes[0];
+    leaving_.push_back(leaving);
   }
+}
+
+// The first byte from i on that leaves a looping state (length when none):
+// what `while (i < length && stays[p[i]]) ++i` finds, 16 bytes at a time
+// where the leaving bytes are few. Loads stay inside [0, length).
+uint32_t Automaton::skipStaying(const unsigned char* p, uint32_t i, uint32_t length, const uint8_t* stays,
+                                const Leaving& leaving) {
+#if defined(__SSE2__)
+  if (leaving.count > 0) {
+    const __m128i b0 = _mm_set1_epi8(char(leaving.bytes[0])), b1 = _mm_set1_epi8(char(leaving.bytes[1])),
+                  b2 = _mm_set1_epi8(char(leaving.bytes[2])), b3 = _mm_set1_epi8(char(leaving.bytes[3]));
+    for (; length - i >= 16; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b0), _mm_cmpeq_epi8(v, b1)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, b2), _mm_cmpeq_epi8(v, b3)));
+      if (const int mask = _mm_movemask_epi8(hit)) return i + uint32_t(__builtin_ctz(unsigned(mask)));
+    }
+  }
+#else
+  (void)leaving;
+#endif
+  while (i < length && stays[p[i]]) ++i;
+  return i;
 }
 
 void Automaton::startBytes(uint64_t set[4], bool& empty) const {
@@ -677,8 +718,8 @@ int32_t Automaton::match(const char* text, uint32_t length, uint32_t* read) cons
     // Staying in a state, the walk would find the same acceptance at every
     // byte: the last one is the one that counts, and the loop above sets it.
     if (to == state) {
-      const uint8_t* stays = stays_.data() + size_t(loopOf_[state]) * 256;
-      while (i < length && stays[p[i]]) ++i;
+      const size_t loop = size_t(loopOf_[state]);
+      i = skipStaying(p, i, length, stays_.data() + loop * 256, leaving_[loop]);
     }
     state = to;
   }

@@ -58,6 +58,17 @@ class Automaton {
   // stays_ (256 bytes: 1 where the byte keeps the state); -1 otherwise.
   std::vector<int32_t> loopOf_;
   std::vector<uint8_t> stays_;
+  // Per table of stays_: the bytes that leave the state, when they are at
+  // most MaxLeaving (count 0: more), so that the walk looks for them 16
+  // bytes at a time. Data runs end at a few delimiters only.
+  static constexpr int32_t MaxLeaving = 4;
+  struct Leaving {
+    int32_t count = 0;
+    uint8_t bytes[MaxLeaving] = {};
+  };
+  std::vector<Leaving> leaving_;
+  static uint32_t skipStaying(const unsigned char* p, uint32_t i, uint32_t length, const uint8_t* stays,
+                              const Leaving& leaving);
   // What startBytes and certainBytes answer (see summarize).
   uint64_t start_[4] = {0, 0, 0, 0};
   uint64_t certain_[4] = {0, 0, 0, 0};

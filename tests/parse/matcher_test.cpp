@@ -238,6 +238,26 @@ TEST(MatcherTest, AutomatonDeclinesWhatItCannotVouchFor) {
 
 // In a locale with multibyte characters or its own collation, GNU regex
 // reads differently from bytes; there the matcher stays with it.
+// A run that stays in one state ends at its first leaving byte wherever that
+// falls: before, inside and after each 16 bytes the walk looks at at once,
+// at the end of the text or nowhere, with one to five leaving bytes (five:
+// too many to look for that way), some outside ASCII.
+TEST(MatcherTest, RunsEndAtTheirFirstLeavingByteAtAnyOffset) {
+  const char* patterns[] = {"[^<]+", "[^<&/]+", "[^<&/\xe9]*", "[^<&/>]+x", "[^<&/>%]+", "a[^\n]*"};
+  for (const char* p : patterns) {
+    SCOPED_TRACE(p);
+    std::vector<std::string> inputs;
+    for (size_t length = 0; length <= 70; ++length) {
+      const std::string run(length, 'a');
+      inputs.push_back(run);
+      inputs.push_back(run + "x");
+      for (const char stop : {'<', '&', '/', '>', '%', '\n', '\xe9'})
+        for (size_t at = 0; at <= length; ++at) inputs.push_back(run.substr(0, at) + stop + run.substr(at));
+    }
+    EXPECT_EQ(compare(p, parse::lowerCaseTable, inputs, true), 0);
+  }
+}
+
 TEST(MatcherTest, StaysWithGnuRegexOutsideTheByteLocale) {
   locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(0));
   if (!utf8) GTEST_SKIP() << "no C.UTF-8 locale";
