@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "stl/ordered.h"
+
 void _Stream::newEpoch() {
   static std::atomic<uint64_t> epochs{0};
   epoch_ = epochs.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -78,7 +80,12 @@ int32_t _Stream::originalOffset(int32_t offset) const {
   while (end > 0) {
     const int32_t start = runStart_[size_t(end - 1)];
     auto first = log_.begin() + start, last = log_.begin() + end;
-    auto after = std::upper_bound(first, last, offset, [](int32_t x, const Insertion& i) { return x < i.at; });
+    // Messages ask in document order: the search begins where the previous
+    // one ended, when that lies in the run.
+    auto hint = searchedTo_ >= start && searchedTo_ < end ? log_.begin() + searchedTo_ : last;
+    auto after =
+        stl::upperBoundFrom(first, last, hint, offset, [](int32_t x, const Insertion& i) { return x < i.at; });
+    searchedTo_ = after == first ? start : int32_t(after - log_.begin()) - 1;
     if (after == first) {
       end = start;
       continue;

@@ -126,6 +126,9 @@ struct _Stream {
   std::vector<int32_t> runStart_;
   // Bytes inserted by the insertions before each one, summed over the log.
   std::vector<int64_t> lengthBefore_;
+  // Where originalOffset's last search of the log ended: the next begins
+  // there.
+  mutable int32_t searchedTo_ = 0;
   std::vector<Open> open_;
   int64_t growth_ = 0;
 

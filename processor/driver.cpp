@@ -372,7 +372,7 @@ bool SGMLparser::analyze(const stl::_string<char>& given, stl::_string<char>* ow
   // map them back through the session's log to the document as given, whose
   // lines they read first: the session may then take the text over.
   DedOzozPM second(text, &s, "Document1", sink, false);
-  DedOzozPM first(text, &s, "Document1", sink, true);
+  DedOzozPM first(second, &s, "Document1", sink, true);
   prepare(s, text, this, &working, owned);
   ParseNode root(std::make_unique<_Storage>());
   // With the document element known before the parse, the instance is

@@ -1,32 +1,73 @@
 #include "processor/messenger.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "stl/convert.h"
+#include "stl/ordered.h"
 #include "stl/tree.h"
+
+namespace {
+
+// The offsets at which the lines of p[0, length) start, the first being 0. A
+// line feed ends a line, and so does a carriage return not followed by one:
+// CR LF is one break, its CR the last character of the line it ends. Looked
+// for 16 bytes at a time: a document is read through once for it.
+std::vector<int32_t> lineStartsOf(const char* p, int32_t length) {
+  std::vector<int32_t> starts{0};
+  const auto ends = [&](int32_t i) {
+    if (p[i] == '\n' || i + 1 >= length || p[i + 1] != '\n') starts.push_back(i + 1);
+  };
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; length - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+         mask != 0; mask &= mask - 1)
+      ends(i + int32_t(__builtin_ctz(mask)));
+  }
+#endif
+  for (; i < length; ++i)
+    if (p[i] == '\n' || p[i] == '\r') ends(i);
+  return starts;
+}
+
+}  // namespace
 
 DedOzozPM::DedOzozPM(const stl::_string<char>& text, const _Stream* stream, const char* name, MessageSink* sink,
                      bool dropDuplicates)
     : length_(0), name_(name ? name : ""), sink_(sink), stream_(stream), dropDuplicates_(dropDuplicates) {
-  const char* p = text.c_str();
-  length_ = int32_t(strnlen(p, size_t(text.length())));
-  // A line feed ends a line, and so does a carriage return not followed by
-  // one: CR LF is one break, its CR the last character of the line it ends.
-  // The text ends at length_ with a NUL, where strpbrk stops.
-  lineStarts_.push_back(0);
-  for (const char* q = std::strpbrk(p, "\r\n"); q; q = std::strpbrk(q + 1, "\r\n")) {
-    const int32_t i = int32_t(q - p);
-    if (*q == '\n' || i + 1 >= length_ || q[1] != '\n') lineStarts_.push_back(i + 1);
-  }
+  // Up to the first NUL byte, where the parse stops.
+  length_ = int32_t(strnlen(text.c_str(), size_t(text.length())));
+  lineStarts_ = std::make_shared<const std::vector<int32_t>>(lineStartsOf(text.c_str(), length_));
 }
+
+DedOzozPM::DedOzozPM(const DedOzozPM& sameText, const _Stream* stream, const char* name, MessageSink* sink,
+                     bool dropDuplicates)
+    : length_(sameText.length_),
+      name_(name ? name : ""),
+      sink_(sink),
+      stream_(stream),
+      dropDuplicates_(dropDuplicates),
+      lineStarts_(sameText.lineStarts_) {}
 
 DedOzozPM::Position DedOzozPM::positionOf(int32_t offset) const {
   offset = std::clamp(offset, 0, length_);
-  auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-  const int32_t line = int32_t(after - lineStarts_.begin()) - 1;
-  return {line, offset - lineStarts_[size_t(line)]};
+  // Messages come mostly in document order: the search begins at the line
+  // of the previous one.
+  const std::vector<int32_t>& starts = *lineStarts_;
+  auto after =
+      stl::upperBoundFrom(starts.begin(), starts.end(), starts.begin() + lastLine_, offset, std::less<int32_t>());
+  const int32_t line = int32_t(after - starts.begin()) - 1;
+  lastLine_ = line;
+  return {line, offset - starts[size_t(line)]};
 }
 
 void DedOzozPM::report(const ParseRule* rule, ParseSession& session, ParseNode* parent) {

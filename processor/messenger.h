@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ class DedOzozPM final : public ParseMessenger {
   // line and column to one already delivered is dropped: a parse that
   // retries a branch meets the same failure again.
   DedOzozPM(const stl::_string<char>& text, const _Stream* stream, const char* name, MessageSink* sink,
+            bool dropDuplicates);
+  // A messenger of the text sameText was made for, sharing its line
+  // structure instead of reading the text again.
+  DedOzozPM(const DedOzozPM& sameText, const _Stream* stream, const char* name, MessageSink* sink,
             bool dropDuplicates);
   DedOzozPM(const DedOzozPM&) = delete;
   DedOzozPM& operator=(const DedOzozPM&) = delete;
@@ -89,6 +94,7 @@ class DedOzozPM final : public ParseMessenger {
   // message to message.
   stl::_string<wchar_t> wide_;
   // Offsets at which lines start, the first being 0, ascending.
-  std::vector<int32_t> lineStarts_;
+  std::shared_ptr<const std::vector<int32_t>> lineStarts_;
+  mutable int32_t lastLine_ = 0;  // of the last position found
   std::set<std::tuple<uint32_t, int32_t, int32_t, std::string>> delivered_;
 };

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stl/convert.h"
@@ -125,6 +126,56 @@ TEST(MessengerTest, PositionIsTheFirstPositionedNodeOfTheSubtree) {
   EXPECT_TRUE(sink.posted[1].positioned);
   EXPECT_EQ(sink.posted[1].line, 0);
   EXPECT_EQ(sink.posted[1].column, 0);
+}
+
+// Lines end wherever their breaks fall (LF, CR, CR LF split across the
+// blocks the text is read in), and every offset is placed as one simple
+// reading of the text places it, asked in order, in reverse and at random,
+// by a messenger and by one sharing its lines.
+TEST(MessengerTest, LinesAreFoundWhereverTheirBreaksFall) {
+  uint32_t state = 11;
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  for (int k = 0; k < 200; ++k) {
+    std::string text;
+    for (uint32_t n = next(70); n > 0; --n) text += "aa\n\r"[next(4)];
+    SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes, case " << k);
+    std::vector<std::pair<int32_t, int32_t>> expected;  // per offset, and the end
+    int32_t line = 0, column = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      expected.emplace_back(line, column);
+      if (i == text.size()) break;
+      const bool breaks = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+      if (breaks) {
+        ++line;
+        column = 0;
+      } else {
+        ++column;
+      }
+    }
+    std::vector<int32_t> offsets;
+    for (size_t i = 0; i <= text.size(); ++i) offsets.push_back(int32_t(i));
+    for (size_t i = text.size() + 1; i > 0; --i) offsets.push_back(int32_t(i - 1));
+    for (int i = 0; i < 20; ++i) offsets.push_back(int32_t(next(uint32_t(text.size()) + 1)));
+    const stl::_string<char> given(text.c_str(), int32_t(text.size()));
+    RecordingSink sink;
+    DedOzozPM pm(given, nullptr, "Document1", &sink, false);
+    DedOzozPM sharing(pm, nullptr, "Document1", &sink, false);
+    for (DedOzozPM* m : {&pm, &sharing}) {
+      sink.posted.clear();
+      for (const int32_t offset : offsets) {
+        auto node = nodeAt(offset);
+        m->message(parse::SeverityError, node.get(), "m");
+      }
+      if (text.empty()) continue;  // no position to give
+      ASSERT_EQ(sink.posted.size(), offsets.size());
+      for (size_t i = 0; i < offsets.size(); ++i)
+        ASSERT_EQ(std::make_pair(sink.posted[i].line, sink.posted[i].column), expected[size_t(offsets[i])])
+            << "offset " << offsets[i];
+    }
+  }
 }
 
 TEST(MessengerTest, PositionsAfterAnInsertionAreMappedBackToTheGivenText) {
