@@ -220,4 +220,28 @@ TEST(ReplayCacheTest, KeepsAtMostItsBoundsAndStartsAgainWhenFull) {
   EXPECT_NE(cache.find(last.data(), uint32_t(last.size()), 0), nullptr);
 }
 
+// An outcome stands only for a text that begins with every byte it read:
+// windows of every length up to the bound, each met again whole and with
+// each one of its bytes changed.
+TEST(ReplayCacheTest, AnOutcomeStandsOnlyForTheBytesItRead) {
+  using Cache = parse::_replaycache<_Storage>;
+  for (int32_t n = 1; n <= Cache::MaxWindow; ++n) {
+    SCOPED_TRACE(n);
+    Cache cache;
+    Cache::Outcome o;
+    o.result = parse::NoMatch;
+    o.window = n;
+    std::string window;
+    for (int32_t k = 0; k < n; ++k) window += char('a' + k % 26);
+    cache.record(o, window.data(), nullptr, 0);
+    const std::string whole = window + "!";
+    ASSERT_NE(cache.find(whole.data(), uint32_t(whole.size()), 0), nullptr);
+    for (int32_t k = 0; k < n; ++k) {
+      std::string changed = whole;
+      changed[size_t(k)] = '#';
+      ASSERT_EQ(cache.find(changed.data(), uint32_t(changed.size()), 0), nullptr) << "changed at " << k;
+    }
+  }
+}
+
 }  // namespace
