@@ -7,8 +7,18 @@
 #include "stl/ordered.h"
 
 void _Stream::newEpoch() {
-  static std::atomic<uint64_t> epochs{0};
-  epoch_ = epochs.fetch_add(1, std::memory_order_relaxed) + 1;
+  // Each thread takes epochs from a block of its own, and a new block from
+  // the shared count only when one runs out: a parse begins an epoch at
+  // every entity reference, and the threads of a run would otherwise share
+  // one counter for each of them.
+  constexpr uint64_t Block = uint64_t(1) << 32;
+  static std::atomic<uint64_t> blocks{0};
+  thread_local uint64_t next = 0, end = 0;
+  if (next == end) {
+    next = blocks.fetch_add(1, std::memory_order_relaxed) * Block;
+    end = next + Block;
+  }
+  epoch_ = ++next;
 }
 
 _Stream::InsertResult _Stream::insertText(int32_t at, const char* s, int32_t n, int32_t referenceStart) {
