@@ -1,5 +1,10 @@
 #include "grammar/replacable_character_data.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "doctype/doctype.h"
 #include "parse/limits.h"
 
@@ -20,42 +25,74 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
   // there is one), not on the text alone.
   ++s.sideEffects;
   if (!s.doctype) return r;
+  // The literal is read once from left to right. What lies before the
+  // place read is final (done); what lies after it is kept backwards
+  // (rest), so that a replacement goes in front of the rest by being
+  // appended to it reversed, and is read again from its start, together
+  // with the text after it (a name may run on from one into the other).
+  // Each byte is moved a bounded number of times, where erasing and
+  // inserting in place moved the whole rest of the literal at every
+  // replacement, up to the limits: seconds for a literal a few bytes long.
+  std::string done(text.c_str(), size_t(p));
+  std::string rest(text.c_str() + p, size_t(text.length() - p));
+  std::reverse(rest.begin(), rest.end());
+  // The k-th byte from the place read.
+  const auto ahead = [&rest](size_t k) { return rest[rest.size() - 1 - k]; };
+  // What the literal is at the place read.
+  const auto whole = [&]() {
+    std::string t = done;
+    t.append(rest.rbegin(), rest.rend());
+    text.assign(t.data(), int32_t(t.size()));
+  };
   int32_t replacements = 0;
-  for (;;) {
-    p = text.find("%", p);
-    if (p < 0) return parse::Match;
-    int32_t i = p + 1;
-    // A name group before the name is skipped, as in a reference outside
-    // a literal.
-    if (i < text.length() && text[i] == '(') {
-      const int32_t close = text.find(")", i);
-      i = close < 0 ? text.length() : close + 1;
-    }
-    if (i >= text.length() || !isLetter(text[i])) {
-      ++p;
+  while (!rest.empty()) {
+    if (rest.back() != '%') {
+      // Up to the next "%", or the end.
+      const size_t next = rest.find_last_of('%');
+      const size_t n = next == std::string::npos ? rest.size() : rest.size() - 1 - next;
+      done.append(rest.rbegin(), rest.rbegin() + std::ptrdiff_t(n));
+      rest.resize(rest.size() - n);
       continue;
     }
-    int32_t j = i;
-    while (j < text.length() && isNameCharacter(text[j])) ++j;
-    stl::String name(text, i, j - i);
+    size_t i = 1;
+    // A name group before the name is skipped, as in a reference outside
+    // a literal.
+    if (i < rest.size() && ahead(i) == '(') {
+      const size_t close = rest.find_last_of(')', rest.size() - 1 - i);
+      i = close == std::string::npos ? rest.size() : rest.size() - close;
+    }
+    if (i >= rest.size() || !isLetter(ahead(i))) {
+      done += '%';
+      rest.pop_back();
+      continue;
+    }
+    size_t j = i;
+    while (j < rest.size() && isNameCharacter(ahead(j))) ++j;
+    stl::String name(int32_t(j - i), 0);
+    for (size_t k = i; k < j; ++k) name.append(ahead(k));
     name.toUpper();
     // Parameter entities only; an external one is not read into a literal.
     const _Entity* e = findEntity(*s.doctype, _Entity::Parameter, name.c_str());
     if (!e || e->textKind == _Entity::External) {
-      ++p;
+      done += '%';
+      rest.pop_back();
       continue;
     }
-    // The replacement is scanned again, so an entity whose text refers to
+    // The replacement is read again, so an entity whose text refers to
     // itself would grow the literal for ever: stop at a bound and fail.
     if (++replacements > parse::MaxLiteralReplacements ||
-        int64_t(text.length()) - (j - p) + e->text.length() > parse::MaxLiteralLength) {
+        int64_t(done.size() + rest.size()) - int64_t(j) + e->text.length() > parse::MaxLiteralLength) {
+      whole();
       if (s.messenger)
         s.messenger->message(parse::Fatal, node,
                              "Entity \"" + name + "\" makes a literal too long, unable to continue.");
       return parse::Error;
     }
-    text.erase(p, j - p);
-    if (p < text.length() && text[p] == ';') text.erase(p, 1);
-    text.insert(p, e->text);
+    rest.resize(rest.size() - j);
+    if (!rest.empty() && rest.back() == ';') rest.pop_back();
+    rest.append(std::string_view(e->text.c_str(), size_t(e->text.length())).rbegin(),
+                std::string_view(e->text.c_str(), size_t(e->text.length())).rend());
   }
+  whole();
+  return parse::Match;
 }

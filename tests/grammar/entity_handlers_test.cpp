@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,87 @@ TEST_F(EntityHandlersTest, ParameterReferencesInsideLiteralsAreReplaced) {
     EXPECT_STREQ(e->text.c_str(), c.text);
     EXPECT_TRUE(p->messenger.messages.empty());
   }
+}
+
+// Replacing references inside a literal by erasing and inserting in place,
+// reading on from the start of each replacement: what the handler must
+// give, however it gets there. False where more than `most` replacements
+// were made (the case is left out: the real bound is far larger).
+bool replacedInPlace(std::string& text, const std::map<std::string, std::string>& entities, int most) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto nameCharacter = [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+  int replacements = 0;
+  for (size_t p = text.find('%'); p != std::string::npos; p = text.find('%', p)) {
+    size_t i = p + 1;
+    if (i < text.size() && text[i] == '(') {
+      const size_t close = text.find(')', i);
+      i = close == std::string::npos ? text.size() : close + 1;
+    }
+    if (i >= text.size() || !letter(text[i])) {
+      ++p;
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && nameCharacter(text[j])) ++j;
+    std::string name = text.substr(i, j - i);
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const auto e = entities.find(name);
+    if (e == entities.end()) {
+      ++p;
+      continue;
+    }
+    if (++replacements > most) return false;
+    text.erase(p, j - p);
+    if (p < text.size() && text[p] == ';') text.erase(p, 1);
+    text.insert(p, e->second);
+  }
+  return true;
+}
+
+// Literals and entity texts made at random of names, "%", ";", name groups
+// and other bytes, declared in random order: every parameter entity's text
+// is what replacing in place gives, names running on from a replacement
+// into the text after it included.
+TEST_F(EntityHandlersTest, LiteralsAreReplacedAsInPlace) {
+  const char* pieces[] = {"a", "b", "ab", "c", "%", "%", ";", "(", ")", " ", "x", "-", "1", "%a", "%b;", "%(c)"};
+  const char* names[] = {"a", "b", "ab", "c", "bc"};
+  uint32_t state = 3;
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  auto literal = [&]() {
+    std::string t;
+    for (uint32_t n = next(12); n > 0; --n) t += pieces[next(sizeof pieces / sizeof pieces[0])];
+    return t;
+  };
+  int compared = 0;
+  for (int k = 0; k < 400; ++k) {
+    std::string declarations;
+    std::map<std::string, std::string> declared;  // upper-cased name: text
+    bool kept = true;
+    for (uint32_t n = 1 + next(5); n > 0 && kept; --n) {
+      const std::string name = names[next(sizeof names / sizeof names[0])];
+      std::string text = literal();
+      declarations += "<!ENTITY % " + name + " \"" + text + "\">";
+      std::string upper = name;
+      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+      kept = replacedInPlace(text, declared, 200);
+      declared.emplace(upper, text);  // the first declaration of a name holds
+    }
+    std::string r = literal();
+    declarations += "<!ENTITY % r \"" + r + "\">";
+    if (!kept || !replacedInPlace(r, declared, 200)) continue;
+    SCOPED_TRACE(declarations);
+    _DocTypeCache doctype("t");
+    auto p = subset(declarations.c_str(), &doctype);
+    ASSERT_EQ(p->result, parse::Match);
+    const _Entity* e = findEntity(doctype, _Entity::Parameter, "R");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->text.c_str(), size_t(e->text.length())), r);
+    ++compared;
+  }
+  EXPECT_GT(compared, 300);
 }
 
 TEST_F(EntityHandlersTest, SelfReferenceInSubsetStopsAtTheDepthLimit) {
