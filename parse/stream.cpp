@@ -13,7 +13,10 @@ void _Stream::newEpoch() {
   // one counter for each of them.
   constexpr uint64_t Block = uint64_t(1) << 32;
   static std::atomic<uint64_t> blocks{0};
-  thread_local uint64_t next = 0, end = 0;
+  // Initial-exec, as the block pools' lists: read without a call into the
+  // dynamic loader.
+  thread_local uint64_t next __attribute__((tls_model("initial-exec"))) = 0;
+  thread_local uint64_t end __attribute__((tls_model("initial-exec"))) = 0;
   if (next == end) {
     next = blocks.fetch_add(1, std::memory_order_relaxed) * Block;
     end = next + Block;
