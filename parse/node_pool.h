@@ -112,7 +112,9 @@ class _nodepool {
     // The room is made once, at the first node kept: many sessions (a
     // literal's, an attribute value's) make few nodes and keep none.
     if (!free_) {
-      free_ = std::make_unique<Node*[]>(MaxPooled);
+      // Left unset: only the slots below count_ are ever read. A session
+      // that keeps a few nodes does not pay for clearing the whole room.
+      free_.reset(new Node*[MaxPooled]);
       room_ = MaxPooled;
     }
     T* d = x->data();

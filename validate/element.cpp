@@ -321,7 +321,7 @@ class RunValidator::Walk {
     std::string input;
     int32_t matched = 0;
   };
-  static constexpr size_t AnswerSlots = 1024;
+  static constexpr size_t AnswerSlots = 256;
   std::vector<Answer> answers_;  // made at the first answer kept
 
   int32_t matchChildren(const _Element& e, ModelMatcher& children, bool* gaveUp) {
