@@ -1,7 +1,6 @@
 #include "doctype/content_model.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -31,13 +30,6 @@ bool isDelimiter(char c) {
 }
 
 bool isConnector(char c) { return c == ',' || c == '|' || c == '&'; }
-
-// Names are a few bytes: compared here rather than by a call.
-bool sameBytes(const char* a, const char* b, size_t n) {
-  for (size_t k = 0; k < n; ++k)
-    if (a[k] != b[k]) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -475,7 +467,7 @@ class ModelWalk {
     const auto b = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
     if (!name.empty() && ((g.firstBytes[b >> 6] >> (b & 63)) & 1))
       for (const auto& [start, length] : g.names)
-        if (size_t(length) == name.size() && sameBytes(model_.data() + start, name.data(), name.size()))
+        if (size_t(length) == name.size() && stl::SameBytes(model_.data() + start, name.data(), name.size()))
           return true;
     return false;
   }
@@ -818,7 +810,7 @@ struct FlatModel {
     if (name.empty()) return false;  // no listed name is empty
     for (const NameSpan& n : names)
       if (size_t(n.length) == name.size() && text[n.start] == name[0] &&
-          std::memcmp(text.c_str() + n.start, name.data(), name.size()) == 0)
+          stl::SameBytes(text.c_str() + n.start, name.data(), name.size()))
         return true;
     return false;
   }

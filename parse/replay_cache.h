@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "parse/node_pool.h"
+#include "stl/string.h"
 #include "stl/tree.h"
 
 namespace parse {
@@ -163,22 +163,8 @@ class _replaycache {
   // Whether o is the outcome of an entry with flags over a text that begins
   // as text[0, left) does: any outcome whose text read begins it is.
   bool standsFor(const Outcome& o, const char* text, uint32_t left, uint32_t flags) const {
-    return uint32_t(o.window) <= left && o.flags == flags && sameBytes(bytes_.data() + o.bytes, text, o.window);
-  }
-
-  // A few bytes to a few dozen, compared here rather than by a call: a
-  // lookup compares one or two windows, and a call to the library's
-  // comparison costs more than the comparison.
-  static bool sameBytes(const char* a, const char* b, int32_t n) {
-    for (; n >= 8; n -= 8, a += 8, b += 8) {
-      uint64_t x, y;
-      std::memcpy(&x, a, 8);
-      std::memcpy(&y, b, 8);
-      if (x != y) return false;
-    }
-    for (; n > 0; --n, ++a, ++b)
-      if (*a != *b) return false;
-    return true;
+    return uint32_t(o.window) <= left && o.flags == flags &&
+           stl::SameBytes(bytes_.data() + o.bytes, text, size_t(o.window));
   }
 
   // A lookup hashes every text it tries as it reads on, one byte at a

@@ -36,6 +36,22 @@ inline char* StrUpr(char* s) {
   return s;
 }
 
+// Whether a[0, n) and b[0, n) hold the same bytes. Names and tag texts are a
+// few bytes to a few dozen, compared by the million: here, eight at a time,
+// rather than by a call to the library's comparison, which costs more than
+// the comparison.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; n -= 8, a += 8, b += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; --n, ++a, ++b)
+    if (*a != *b) return false;
+  return true;
+}
+
 // A byte with ASCII upper case folded to lower case, without a branch.
 inline unsigned FoldAscii(unsigned char c) { return c + (unsigned(unsigned(c) - 'A' < 26u) << 5); }
 
