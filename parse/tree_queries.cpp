@@ -16,6 +16,15 @@ ParseNode* find(ParseNode* node, const ParseRule* rule, uint32_t stops) {
   return nullptr;
 }
 
+// Lets go of a detached node and the siblings after it, with their
+// subtrees: into pool when one is given, else deleted.
+void drop(ParseNode* chain, _nodepool<_Storage>* pool) {
+  if (pool)
+    pool->giveChain(chain);
+  else
+    delete chain;
+}
+
 // Flattens the siblings after n made by n's rule into n's text, and drops them.
 void joinFollowing(ParseNode* n, _nodepool<_Storage>* pool) {
   while (ParseNode* s = n->nextSibling()) {
@@ -24,10 +33,7 @@ void joinFollowing(ParseNode* n, _nodepool<_Storage>* pool) {
     n->data()->text.append(s->data()->text);
     n->data()->position = s->data()->position;
     s->unlink();
-    if (pool)
-      pool->give(s);
-    else
-      delete s;
+    drop(s, pool);
   }
 }
 
@@ -73,11 +79,7 @@ void flattenNode(ParseNode* node, _nodepool<_Storage>* pool) {
     if (n == node) break;
     n = n->nextSibling();
   }
-  ParseNode* const children = node->takeChildren();
-  if (pool)
-    pool->giveChain(children);
-  else
-    delete children;
+  drop(node->takeChildren(), pool);
 }
 
 void flattenRules(ParseNode* root, std::initializer_list<const ParseRule*> rules) {
