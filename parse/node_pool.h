@@ -126,7 +126,14 @@ class _nodepool {
     keep(x);
   }
 
-  __attribute__((noinline)) static Node* made() { return new Node(std::make_unique<T>()); }
+  // A node whose payload lives inside it is made with it, rather than given
+  // one made apart and moved in.
+  __attribute__((noinline)) static Node* made() {
+    if constexpr (stl::_inlined<T>::value)
+      return new Node();
+    else
+      return new Node(std::make_unique<T>());
+  }
 
   std::unique_ptr<Node*[]> free_;
   size_t count_ = 0;
