@@ -44,14 +44,16 @@ bool byteLocale() {
          isByteLocaleName(nl_langinfo(_NL_LOCALE_NAME(LC_COLLATE)));
 }
 
-// The automata built so far, by pattern and table, with null for a pattern
-// the automaton declined. A grammar repeats many literals (">", "\\(", ...),
-// and each processor of a host builds its own grammar.
+// The automata built so far on this thread, by pattern and table, with null
+// for a pattern the automaton declined. A grammar repeats many literals (">",
+// "\\(", ...), and each processor of a host builds its own grammar. One cache
+// per thread, not per process: processors in several threads build their
+// grammars at the same moment, so a shared cache would save them no
+// compiling, only make them queue for its lock at every pattern.
 class AutomatonCache {
  public:
   // Sets *found and returns true when the pattern was met before.
   bool find(const std::string& key, const unsigned char* translate, std::shared_ptr<const Automaton>* found) {
-    std::lock_guard<std::mutex> lock(mutex_);
     auto& cache = cacheFor(translate);
     auto it = cache.find(key);
     if (it == cache.end()) return false;
@@ -59,7 +61,6 @@ class AutomatonCache {
     return true;
   }
   void add(const std::string& key, const unsigned char* translate, std::shared_ptr<const Automaton> automaton) {
-    std::lock_guard<std::mutex> lock(mutex_);
     cacheFor(translate).emplace(key, std::move(automaton));
   }
 
@@ -70,12 +71,11 @@ class AutomatonCache {
   std::map<std::string, std::shared_ptr<const Automaton>>& cacheFor(const unsigned char* translate) {
     return !translate ? plain_ : translate == lowerCaseTable ? folding_ : other_;
   }
-  std::mutex mutex_;
   std::map<std::string, std::shared_ptr<const Automaton>> plain_, folding_, other_;
 };
 
 AutomatonCache& automatonCache() {
-  static AutomatonCache cache;
+  thread_local AutomatonCache cache;
   return cache;
 }
 

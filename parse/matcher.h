@@ -65,7 +65,7 @@ class Matcher {
   struct Compiled;
   Compiled* compiled_ = nullptr;
   // Automata never change once built, so every matcher of one pattern and
-  // table shares one, in every grammar of the process.
+  // table shares one, in every grammar built on the same thread.
   std::shared_ptr<const Automaton> automaton_;
 };
 
