@@ -46,10 +46,11 @@ class _blockpool {
   static void* allocate() {
 #if STL_BLOCK_POOL
     Block*& head = freeList();
-    if (!head) refill(head);
-    Block* b = head;
-    head = b->next;
-    return b;
+    if (Block* b = head) {
+      head = b->next;
+      return b;
+    }
+    return carve();
 #else
     // malloc rather than operator new: a string buffer's block may later be
     // grown with realloc and freed with free.
@@ -101,16 +102,33 @@ class _blockpool {
     return head;
   }
 
-  static void refill(Block*& head) {
-    Block* chunk = static_cast<Block*>(::operator new(sizeof(Block) * BlocksPerChunk));
-    {
-      Registry& r = registry();
-      std::lock_guard<std::mutex> guard(r.lock);
-      r.chunks.push_back(chunk);
+  // The part of the thread's newest chunk that no block has been taken from
+  // yet. Blocks are taken from it in order, so a page of the chunk is first
+  // touched when a block on it is first used: threading the whole chunk onto
+  // the free list up front would touch all its pages at once, a page fault
+  // each, for blocks that a small analysis may never use.
+  struct Fresh {
+    Block* next = nullptr;
+    Block* end = nullptr;
+  };
+  static Fresh& fresh() {
+    thread_local Fresh f __attribute__((tls_model("initial-exec")));
+    return f;
+  }
+
+  __attribute__((noinline)) static void* carve() {
+    Fresh& f = fresh();
+    if (f.next == f.end) {
+      Block* chunk = static_cast<Block*>(::operator new(sizeof(Block) * BlocksPerChunk));
+      {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.chunks.push_back(chunk);
+      }
+      f.next = chunk;
+      f.end = chunk + BlocksPerChunk;
     }
-    for (size_t i = 0; i + 1 < BlocksPerChunk; ++i) chunk[i].next = &chunk[i + 1];
-    chunk[BlocksPerChunk - 1].next = head;
-    head = chunk;
+    return f.next++;
   }
 };
 
