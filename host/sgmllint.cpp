@@ -6,6 +6,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <getopt.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/message_sink.h"
@@ -459,7 +461,79 @@ bool runSerial(const Input& in, std::vector<FileReport>& reports, std::string& r
   return true;
 }
 
-// Files shared out among workers, each with its own processor. The worker
+// Threads that start where the calling thread is not running.
+//
+// A new thread is woken on its creator's processor and only moved to an idle
+// one at the scheduler's next balancing tick, milliseconds later: long enough
+// for a run of small files to lose a good part of what a second processor
+// gains, with its creator or itself waiting all that time. So each thread is
+// created bound to one of the other processors this process may use, and
+// lets the binding go as soon as it runs there; the scheduler then moves it
+// as it likes.
+class SpreadThreads {
+ public:
+  SpreadThreads() {
+    if (::sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+    const int here = ::sched_getcpu();
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &allowed_) && c != here) others_.push_back(c);
+  }
+  ~SpreadThreads() {
+    for (pthread_t t : threads_) ::pthread_join(t, nullptr);
+  }
+  SpreadThreads(const SpreadThreads&) = delete;
+  SpreadThreads& operator=(const SpreadThreads&) = delete;
+
+  // Starts body (which must outlive the threads) on a new thread; false when
+  // none could be made.
+  bool start(const std::function<void()>& body) {
+    // Bound where that is possible; where the binding is refused, as a plain
+    // thread, which only starts later.
+    return (!others_.empty() && create(body, others_[threads_.size() % others_.size()])) || create(body, -1);
+  }
+
+ private:
+  struct Start {
+    const std::function<void()>* body;
+    cpu_set_t allowed;
+    bool bound;
+  };
+
+  // A thread running body, bound to processor cpu until it runs (none: -1).
+  bool create(const std::function<void()>& body, int cpu) {
+    pthread_attr_t attr;
+    if (::pthread_attr_init(&attr) != 0) return false;
+    bool ok = true;
+    if (cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      ok = ::pthread_attr_setaffinity_np(&attr, sizeof one, &one) == 0;
+    }
+    auto s = std::make_unique<Start>(Start{&body, allowed_, cpu >= 0});
+    pthread_t t;
+    ok = ok && ::pthread_create(&t, &attr, &run, s.get()) == 0;
+    ::pthread_attr_destroy(&attr);
+    if (!ok) return false;
+    s.release();  // the thread owns it now
+    threads_.push_back(t);
+    return true;
+  }
+
+  static void* run(void* p) {
+    const std::unique_ptr<Start> s(static_cast<Start*>(p));
+    if (s->bound) ::sched_setaffinity(0, sizeof s->allowed, &s->allowed);
+    (*s->body)();
+    return nullptr;
+  }
+
+  cpu_set_t allowed_{};
+  std::vector<int> others_;
+  std::vector<pthread_t> threads_;
+};
+
+// Files shared out among workers, each with its own processor: jobs - 1 new
+// threads and the calling one, which would otherwise only wait. The worker
 // that finishes a file prints every file from the first unprinted one that
 // is done, so output keeps input order and appears as soon as it can, with no
 // thread waking for each file to print it.
@@ -489,9 +563,13 @@ bool runParallel(const Input& in, int jobs, std::vector<FileReport>& reports, st
     }
   };
 
-  std::vector<std::thread> workers;
-  for (int k = 0; k < jobs; ++k) workers.emplace_back(work);
-  for (std::thread& t : workers) t.join();
+  {
+    const std::function<void()> body = work;
+    SpreadThreads threads;
+    for (int k = 1; k < jobs; ++k)
+      if (!threads.start(body)) break;  // fewer workers do the same work
+    work();
+  }
   if (!failure.empty()) {
     reason = failure;
     return false;

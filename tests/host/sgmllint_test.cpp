@@ -1,5 +1,6 @@
 // sgmllint's command line: options, usage errors, output order and shape.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -125,11 +126,29 @@ TEST_F(SgmllintTest, ParallelJobsKeepEachFilesOutputWholeAndInOrder) {
   std::vector<std::string> args = {"-f", "json"};
   for (int i = 0; i < 12; ++i) args.push_back(write("f" + std::to_string(i) + ".sgml", "<!DOCTYPE d" + std::to_string(i) + ">"));
   const Outcome serial = run(args);
-  args.insert(args.begin(), {"-j", "4"});
-  const Outcome parallel = run(args);
-  EXPECT_EQ(parallel.status, serial.status);
-  EXPECT_EQ(parallel.out, serial.out);
   EXPECT_EQ(lines(serial.out).back().rfind("{\"file\": \"" + dir_ + "f11.sgml\", \"result\": ", 0), 0u);
+  // Fewer, as many and more workers than processors; and all of them on a
+  // single allowed processor, where no thread can start elsewhere.
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  for (const cpu_set_t* allowed : {&all, &one}) {
+    ASSERT_EQ(sched_setaffinity(0, sizeof *allowed, allowed), 0);
+    for (const char* jobs : {"2", "4", "13"}) {
+      std::vector<std::string> withJobs = {"-j", jobs};
+      withJobs.insert(withJobs.end(), args.begin(), args.end());
+      const Outcome parallel = run(withJobs);
+      EXPECT_EQ(parallel.status, serial.status) << jobs;
+      EXPECT_EQ(parallel.out, serial.out) << jobs;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST_F(SgmllintTest, JsonEscapesFileNamesAndKeepsThemUtf8) {
