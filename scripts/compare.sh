@@ -11,8 +11,9 @@
 #   R5  the same 200 documents with -j 2 against -j 1
 # Each command runs several times, in turn with the command it is compared
 # with; the figures are medians of wall time and of CPU time (user + system),
-# the peak resident memory, and ratios taken pair by pair, whose median is
-# given, so that a comparison holds when the machine's speed drifts.
+# the peak resident memory (of one more run, under GNU time), and ratios taken
+# pair by pair, whose median is given, so that a comparison holds when the
+# machine's speed drifts.
 #
 # Usage: scripts/compare.sh [--build DIR] [--runs N] [--work DIR] [--keep]
 #                           [--callgrind]
@@ -25,7 +26,7 @@
 #
 # What it needs from Debian (installed with apt-get when missing): opensp,
 # linuxdoc-tools, w3c-sgml-lib, sgml-data (the ISO entity sets the linuxdoc
-# DTD names) and time (GNU time, for CPU time and peak memory).
+# DTD names) and time (GNU time, for peak memory).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,7 +43,7 @@ while [ $# -gt 0 ]; do
     --work) WORK=$2; shift 2 ;;
     --keep) KEEP=1; shift ;;
     --callgrind) CALLGRIND=1; shift ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -188,31 +189,42 @@ done
 
 cd "$WORK"
 
-# run_once CMD... : runs CMD once under GNU time; sets W (wall), C (user +
-# system) in seconds and M (peak resident set, KB).
+# run_once CMD... : runs CMD once; sets W (wall), C (user + system) in
+# seconds.
+# Wall time is read from the shell's microsecond clock around the command
+# itself: a wrapper's own start (GNU time takes about a millisecond to start
+# on a virtual machine) would be counted in every figure and pull every
+# ratio towards 1. The peak resident set needs GNU time, so it is taken from
+# a run of its own (see run_peak).
 run_once() {
-  local u s TIMEFORMAT='%3R %3U %3S'
-  # bash's time gives milliseconds (GNU time only hundredths); GNU time
-  # gives the peak resident set of the command.
-  { time "$GNUTIME" -f '%M' -o "$WORK/.peak" "$@" >/dev/null 2>&1; } 2>"$WORK/.time" || true
-  read -r W u s < "$WORK/.time"
-  M=$(tail -1 "$WORK/.peak")
+  local u s start end TIMEFORMAT='%3U %3S'
+  start=$EPOCHREALTIME
+  { time "$@" >/dev/null 2>&1; } 2>"$WORK/.time" || true
+  end=$EPOCHREALTIME
+  read -r u s < "$WORK/.time"
+  W=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
   C=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }')
+}
+
+# run_peak CMD... : the peak resident set of one run of CMD, in KB, in M.
+run_peak() {
+  "$GNUTIME" -f '%M' -o "$WORK/.peak" "$@" >/dev/null 2>&1 || true
+  M=$(tail -1 "$WORK/.peak")
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 # run_n N CMD... : runs CMD N times; sets WALL, CPU (medians, seconds) and
-# PEAK (largest peak resident set, KB).
+# PEAK (peak resident set of one more run, KB).
 run_n() {
   local n=$1; shift
-  local walls=() cpus=() peak=0 i
+  local walls=() cpus=() i
   for ((i = 0; i < n; i++)); do
     run_once "$@"
     walls+=("$W") cpus+=("$C")
-    [ "${M:-0}" -gt "$peak" ] && peak=$M
   done
-  WALL=$(median "${walls[@]}") CPU=$(median "${cpus[@]}") PEAK=$peak
+  run_peak "$@"
+  WALL=$(median "${walls[@]}") CPU=$(median "${cpus[@]}") PEAK=$M
 }
 
 # run_pairs N A B : runs the commands in the arrays named A and B in turn,
@@ -223,12 +235,14 @@ run_n() {
 run_pairs() {
   local n=$1
   local -n a=$2 b=$3
-  local aw=() ac=() bw=() bc=() ratios=() ap=0 bp=0 i
+  local aw=() ac=() bw=() bc=() ratios=() ap bp i
   for ((i = 0; i < n; i++)); do
-    run_once "${a[@]}"; aw+=("$W") ac+=("$C"); [ "${M:-0}" -gt "$ap" ] && ap=$M
-    run_once "${b[@]}"; bw+=("$W") bc+=("$C"); [ "${M:-0}" -gt "$bp" ] && bp=$M
+    run_once "${a[@]}"; aw+=("$W") ac+=("$C")
+    run_once "${b[@]}"; bw+=("$W") bc+=("$C")
     ratios+=("$(ratio "${aw[i]}" "$W")")
   done
+  run_peak "${a[@]}"; ap=$M
+  run_peak "${b[@]}"; bp=$M
   A_WALL=$(median "${aw[@]}") A_CPU=$(median "${ac[@]}") A_PEAK=$ap
   B_WALL=$(median "${bw[@]}") B_CPU=$(median "${bc[@]}") B_PEAK=$bp
   PAIR=$(median "${ratios[@]}")
