@@ -266,13 +266,17 @@ class _parserule {
     uint32_t f = flags | (discard ? uint32_t(Discard) : 0u);
     int32_t r;
     if (!expr && remembers(s, flags, a)) {
-      const Failure before{s.epoch(), s.position, s.depth, s.nodes, flags};
+      const Failure before{s.epoch(), s.position, s.depth, s.nodes, flags, s.readTo};
       const int32_t peak = s.peakDepth;
       s.peakDepth = ++s.depth;
+      // How far this attempt reads, for the failure to stand for it.
+      s.readTo = s.position;
       r = plainKind ? plainBody(s, node, f) : matchBody(s, node, f);
       --s.depth;
       if (r == NoMatch)
-        lastFailure = {before.epoch, before.position, s.peakDepth - before.depth, s.nodes - before.nodes, flags};
+        lastFailure = {before.epoch, before.position, s.peakDepth - before.depth, s.nodes - before.nodes, flags,
+                       s.readTo};
+      s.readTo = std::max(before.readTo, s.readTo);
       s.peakDepth = std::max(peak, s.peakDepth);
     } else if (!expr) {
       // The outermost rule entry brackets the parse for the stream.
@@ -346,6 +350,9 @@ class _parserule {
     int32_t depth = 0;  // at entry; in lastFailure, how much deeper it went
     int64_t nodes = 0;  // at entry; in lastFailure, how many it counted
     uint32_t flags = 0;
+    // at entry, the session's; in lastFailure, how far the attempt read (as
+    // the session's readTo), which the failure's outcome depended on
+    int32_t readTo = 0;
   };
   Failure lastFailure;
 
@@ -358,6 +365,9 @@ class _parserule {
     const Failure& f = lastFailure;
     if (f.position != s.position || f.epoch != s.epoch() || f.flags != flags || !remembers(s, flags, a)) return false;
     if (int64_t(s.depth) + f.depth >= MaxParseDepth || s.nodes + f.nodes >= MaxParseNodes) return false;
+    // The failure stands for the attempt, and so for what it read: an entry
+    // that replays its outcomes keeps this one for the text it read.
+    s.readUpTo(f.readTo);
     s.nodes += f.nodes;
     if (s.depth + f.depth > s.deepest) s.deepest = s.depth + f.depth;
     return true;

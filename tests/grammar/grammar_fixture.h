@@ -19,14 +19,18 @@ inline SGMLrules& grammar() {
   return rules;
 }
 
+// Makes no rule of g replay its outcomes: every entry runs.
+inline void stopReplays(SGMLrules& g) {
+  for (ParseRule* r : parse::reachableRules<_Stream, _Storage>(
+           {g.sgmlDocument.get(), g.sgmlSubdocumentEntity.get(), g.prolog.get(), g.documentTypeDeclarationSubset.get()}))
+    r->replays = false;
+}
+
 // The same grammar with no rule replaying its outcomes: every entry runs.
 inline SGMLrules& grammarWithoutReplays() {
   static SGMLrules* rules = [] {
     auto* g = new SGMLrules();
-    for (ParseRule* r : parse::reachableRules<_Stream, _Storage>(
-             {g->sgmlDocument.get(), g->sgmlSubdocumentEntity.get(), g->prolog.get(),
-              g->documentTypeDeclarationSubset.get()}))
-      r->replays = false;
+    stopReplays(*g);
     return g;
   }();
   return *rules;

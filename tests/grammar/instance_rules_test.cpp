@@ -192,4 +192,27 @@ TEST(InstanceRulesTest, ReplayedTagsLeaveWhatParsedTagsLeave) {
   grammartest::expectReplaysChangeNothing([](SGMLrules& g) -> ParseRule* { return g.element.get(); }, pieces, 300);
 }
 
+// A rule that remembers where it failed fails there again without running,
+// and so without reading: inside an entry that records its outcome, the
+// failure still counts the text its first attempt read. Otherwise the
+// outcome is kept for less text than it depended on, and replayed where
+// only that much is alike ("</" then "<t" at the end of the text lost its
+// start tag). Each text with a fresh grammar, whose cache nothing else
+// has filled.
+TEST(InstanceRulesTest, ARememberedFailureCountsWhatItReadForAReplayedTag) {
+  for (const char* text : {"<doc</<t", "<doc><t</<t>", "<doc<t</<t", "<doc<t</x<t", "<a></<b></a>"}) {
+    SCOPED_TRACE(text);
+    SGMLrules replaying, running;
+    grammartest::stopReplays(running);
+    auto pick = [](SGMLrules& g) -> ParseRule* { return g.element.get(); };
+    const grammartest::WholeParse replayed = grammartest::parseWhole(replaying, pick, text),
+                                  ran = grammartest::parseWhole(running, pick, text);
+    EXPECT_EQ(replayed.result, ran.result);
+    EXPECT_EQ(replayed.position, ran.position);
+    EXPECT_EQ(replayed.nodes, ran.nodes);
+    EXPECT_EQ(replayed.tree, ran.tree);
+    EXPECT_EQ(replayed.messages, ran.messages);
+  }
+}
+
 }  // namespace
