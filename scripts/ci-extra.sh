@@ -12,7 +12,7 @@ echo "== fuzz targets, ${fuzz_seconds} s each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSGML_FUZZ=ON -DSGML_BUILD_TESTS=OFF > /dev/null
 cmake --build build-fuzz
-for target in document dtd model catalog; do
+for target in document dtd model catalog outcomes; do
   # The corpus grows in the checkout's ignored fuzz/corpus-*/ folders.
   scripts/fuzz.sh "$target" "$fuzz_seconds" > "build-fuzz/$target.log" 2>&1 || {
     tail -n 60 "build-fuzz/$target.log"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(document dtd model catalog)
+[ ${#targets[@]} -eq 0 ] && targets=(document dtd model catalog outcomes)
 
 # copy DEST FILE...: each file under a name made of its path, so that files
 # of one name in several folders stay apart.
@@ -37,6 +37,12 @@ for target in "${targets[@]}"; do
       copy "$dir" examples/sgml/*.dtd examples/sgml/*.ent tests/e2e/cases/*/sgml/*.dtd tests/e2e/cases/*/sgml/*.ent \
         tests/e2e/cases/*/*.dtd
       printf '<!ENTITY %% symbols PUBLIC "-//FUZZ//ENTITIES Symbols//EN">%%symbols;\n<!ENTITY %% m "(#PCDATA|b)*">\n<!ELEMENT (a|b) - O %%m; +(c) -(d)>\n<!ATTLIST a x (p|q) p y CDATA #FIXED "v" z ENTITIES #IMPLIED>\n<!NOTATION n SYSTEM "n">\n<!SHORTREF s "&#RS;" e>\n<!USEMAP s a>\n<![ IGNORE [ <!ELEMENT i - - ANY> ]]>\n' > "$dir/hand_all"
+      ;;
+    outcomes)
+      # Instances and declarations alike: the target parses each both ways.
+      shopt -s nullglob
+      copy "$dir" examples/*.sgml examples/sgml/*.dtd tests/e2e/cases/*/*.sgml tests/e2e/cases/*/sgml/*.dtd
+      printf '<a><b x=1></b ><a x="1"y=2>&amp;&#65;</<a</a><A X=Y Z>text<!-- c --><![ CDATA [x]]></a>' > "$dir/hand_tags"
       ;;
     model)
       i=0

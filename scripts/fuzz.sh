@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while on its corpus and keeps what it finds:
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-# TARGET is document, dtd, model or catalog. The targets are built with clang
+# TARGET is document, dtd, model, catalog or outcomes. The targets are built with clang
 # in build-fuzz/ unless FUZZ_BUILD names another build directory. New
 # crashing, leaking or hanging inputs are kept as files in fuzz/crashes/;
 # the corpus grows in fuzz/corpus-TARGET/. Exit status 1 when something was
