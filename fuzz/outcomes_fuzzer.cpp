@@ -7,67 +7,27 @@
 // input that fails here fails alone.
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "grammar/sgml_rules.h"
-#include "parse/start_sets.h"
-#include "tests/support/tree_dump.h"
+#include "tests/support/whole_parse.h"
 
 namespace {
 
-std::vector<ParseRule*> rulesOf(SGMLrules& g) {
-  return parse::reachableRules<_Stream, _Storage>(
-      {g.sgmlDocument.get(), g.sgmlSubdocumentEntity.get(), g.prolog.get(), g.documentTypeDeclarationSubset.get()});
+using testsupport::WholeParse;
+
+void print(const char* which, const WholeParse& p) {
+  std::fprintf(stderr, "%s: %d at %d, %lld nodes\n%s\n", which, p.result, p.position, static_cast<long long>(p.nodes),
+               p.tree.c_str());
+  for (const std::string& m : p.messages) std::fprintf(stderr, "%s\n", m.c_str());
 }
 
-class Messages : public ParseMessenger {
- public:
-  void report(const ParseRule* rule, ParseSession&, ParseNode*) override {
-    text += "Expecting ";
-    text += rule->name()->c_str();
-    text += '\n';
-  }
-  void message(uint32_t, ParseNode*, const stl::_string<char>& m) override {
-    text += m.c_str();
-    text += '\n';
-  }
-  std::string text;
-};
-
-struct Whole {
-  int32_t result = 0;
-  int32_t position = 0;
-  int64_t nodes = 0;
-  std::string tree;
-  std::string messages;
-  bool operator==(const Whole&) const = default;
-};
-
-Whole parseWhole(SGMLrules& g, ParseRule* rule, const stl::_string<char>& text) {
-  Messages messages;
-  ParseSession s;
-  s.text.assign(text.c_str(), -1);
-  s.rules = &g;
-  s.messenger = &messages;
-  ParseNode root(std::make_unique<_Storage>());
-  Whole w;
-  w.result = rule->parse(s, &root, parse::TopLevelFlags, nullptr);
-  w.position = s.position;
-  w.nodes = s.nodes;
-  w.tree = testsupport::dumpChildrenWhole(&root);
-  w.messages = messages.text;
-  return w;
-}
-
-void compare(const char* what, const Whole& replayed, const Whole& ran) {
+void compare(const char* what, const WholeParse& replayed, const WholeParse& ran) {
   if (replayed == ran) return;
-  std::fprintf(stderr, "%s: replayed and run parses differ\nreplayed: %d at %d, %lld nodes\n%s\n%s\nran: %d at %d, %lld nodes\n%s\n%s\n",
-               what, replayed.result, replayed.position, static_cast<long long>(replayed.nodes), replayed.tree.c_str(),
-               replayed.messages.c_str(), ran.result, ran.position, static_cast<long long>(ran.nodes), ran.tree.c_str(),
-               ran.messages.c_str());
+  std::fprintf(stderr, "%s: replayed and run parses differ\n", what);
+  print("replayed", replayed);
+  print("ran", ran);
   std::abort();
 }
 
@@ -78,23 +38,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SGMLrules* replaying = new SGMLrules();
   static const std::vector<ParseRule*> replayingRules = [] {
     std::vector<ParseRule*> r;
-    for (ParseRule* rule : rulesOf(*replaying))
+    for (ParseRule* rule : parse::reachableRules<_Stream, _Storage>(
+             {replaying->sgmlDocument.get(), replaying->sgmlSubdocumentEntity.get(), replaying->prolog.get(),
+              replaying->documentTypeDeclarationSubset.get()}))
       if (rule->replays) r.push_back(rule);
     return r;
   }();
   static SGMLrules* running = [] {
     auto* g = new SGMLrules();
-    for (ParseRule* rule : rulesOf(*g)) rule->replays = false;
+    testsupport::stopReplays(*g);
     return g;
   }();
 
   // As the driver does: the parse takes the text up to its first NUL byte.
   const stl::_string<char> text(reinterpret_cast<const char*>(data), int32_t(size));
   for (ParseRule* rule : replayingRules) rule->replayOutcomes();
-  compare("element", parseWhole(*replaying, replaying->element.get(), text),
-          parseWhole(*running, running->element.get(), text));
+  compare("element", testsupport::parseWhole(*replaying, replaying->element.get(), text.c_str(), -1),
+          testsupport::parseWhole(*running, running->element.get(), text.c_str(), -1));
   for (ParseRule* rule : replayingRules) rule->replayOutcomes();
-  compare("declaration subset", parseWhole(*replaying, replaying->documentTypeDeclarationSubset.get(), text),
-          parseWhole(*running, running->documentTypeDeclarationSubset.get(), text));
+  compare("declaration subset",
+          testsupport::parseWhole(*replaying, replaying->documentTypeDeclarationSubset.get(), text.c_str(), -1),
+          testsupport::parseWhole(*running, running->documentTypeDeclarationSubset.get(), text.c_str(), -1));
   return 0;
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "grammar/sgml_rules.h"
-#include "parse/start_sets.h"
 #include "tests/support/tree_dump.h"
+#include "tests/support/whole_parse.h"
 
 namespace grammartest {
 
@@ -19,12 +19,9 @@ inline SGMLrules& grammar() {
   return rules;
 }
 
-// Makes no rule of g replay its outcomes: every entry runs.
-inline void stopReplays(SGMLrules& g) {
-  for (ParseRule* r : parse::reachableRules<_Stream, _Storage>(
-           {g.sgmlDocument.get(), g.sgmlSubdocumentEntity.get(), g.prolog.get(), g.documentTypeDeclarationSubset.get()}))
-    r->replays = false;
-}
+using testsupport::RecordingMessenger;
+using testsupport::stopReplays;
+using testsupport::WholeParse;
 
 // The same grammar with no rule replaying its outcomes: every entry runs.
 inline SGMLrules& grammarWithoutReplays() {
@@ -35,18 +32,6 @@ inline SGMLrules& grammarWithoutReplays() {
   }();
   return *rules;
 }
-
-// Collects what a parse reports: "Expecting " and the rule name for a
-// failure, the text for a message.
-class RecordingMessenger : public ParseMessenger {
- public:
-  void report(const ParseRule* rule, ParseSession&, ParseNode*) override {
-    messages.push_back(std::string("Expecting ") + rule->name()->c_str());
-  }
-  void message(uint32_t, ParseNode*, const stl::_string<char>& text) override { messages.push_back(text.c_str()); }
-
-  std::vector<std::string> messages;
-};
 
 struct Outcome {
   int32_t result = 0;
@@ -70,31 +55,18 @@ inline Outcome parseWith(ParseRule* rule, const std::string& text, ParseMessenge
   return o;
 }
 
-// Every field of a parse that a change of the engine's own bookkeeping must
-// leave as it was.
-struct WholeParse {
-  int32_t result = 0;
-  int32_t position = 0;
-  int64_t nodes = 0;
-  std::string tree;  // every field of every node
-  std::vector<std::string> messages;
-};
-
 // Parses text from its start with the rule pick chooses of grammar g.
 inline WholeParse parseWhole(SGMLrules& g, ParseRule* (*pick)(SGMLrules&), const std::string& text) {
-  RecordingMessenger messages;
-  ParseSession s;
-  s.text.assign(text.data(), int32_t(text.size()));
-  s.rules = &g;
-  s.messenger = &messages;
-  ParseNode root(std::make_unique<_Storage>());
-  WholeParse p;
-  p.result = pick(g)->parse(s, &root, parse::TopLevelFlags, nullptr);
-  p.position = s.position;
-  p.nodes = s.nodes;
-  p.tree = testsupport::dumpChildrenWhole(&root);
-  p.messages = messages.messages;
-  return p;
+  return testsupport::parseWhole(g, pick(g), text.data(), int32_t(text.size()));
+}
+
+// Every field of the two parses alike.
+inline void expectSameParse(const WholeParse& replayed, const WholeParse& ran) {
+  EXPECT_EQ(replayed.result, ran.result);
+  EXPECT_EQ(replayed.position, ran.position);
+  EXPECT_EQ(replayed.nodes, ran.nodes);
+  EXPECT_EQ(replayed.tree, ran.tree);
+  EXPECT_EQ(replayed.messages, ran.messages);
 }
 
 // Texts of 1 to 40 pieces picked at random (a fixed generator, so that a
@@ -112,12 +84,7 @@ void expectReplaysChangeNothing(ParseRule* (*pick)(SGMLrules&), const char* cons
     std::string text;
     for (uint32_t n = 1 + next(40); n > 0; --n) text += pieces[next(N)];
     SCOPED_TRACE(text);
-    const WholeParse replayed = parseWhole(grammar(), pick, text), ran = parseWhole(grammarWithoutReplays(), pick, text);
-    EXPECT_EQ(replayed.result, ran.result);
-    EXPECT_EQ(replayed.position, ran.position);
-    EXPECT_EQ(replayed.nodes, ran.nodes);
-    EXPECT_EQ(replayed.tree, ran.tree);
-    EXPECT_EQ(replayed.messages, ran.messages);
+    expectSameParse(parseWhole(grammar(), pick, text), parseWhole(grammarWithoutReplays(), pick, text));
   }
 }
 

@@ -205,13 +205,8 @@ TEST(InstanceRulesTest, ARememberedFailureCountsWhatItReadForAReplayedTag) {
     SGMLrules replaying, running;
     grammartest::stopReplays(running);
     auto pick = [](SGMLrules& g) -> ParseRule* { return g.element.get(); };
-    const grammartest::WholeParse replayed = grammartest::parseWhole(replaying, pick, text),
-                                  ran = grammartest::parseWhole(running, pick, text);
-    EXPECT_EQ(replayed.result, ran.result);
-    EXPECT_EQ(replayed.position, ran.position);
-    EXPECT_EQ(replayed.nodes, ran.nodes);
-    EXPECT_EQ(replayed.tree, ran.tree);
-    EXPECT_EQ(replayed.messages, ran.messages);
+    grammartest::expectSameParse(grammartest::parseWhole(replaying, pick, text),
+                                 grammartest::parseWhole(running, pick, text));
   }
 }
 
