@@ -18,7 +18,8 @@ namespace {
 using testsupport::WholeParse;
 
 void print(const char* which, const WholeParse& p) {
-  std::fprintf(stderr, "%s: %d at %d, %lld nodes\n%s\n", which, p.result, p.position, static_cast<long long>(p.nodes),
+  std::fprintf(stderr, "%s: %d at %d, %lld nodes, %lld held, %lld at most\n%s\n", which, p.result, p.position,
+               static_cast<long long>(p.nodes), static_cast<long long>(p.held), static_cast<long long>(p.heldPeak),
                p.tree.c_str());
   for (const std::string& m : p.messages) std::fprintf(stderr, "%s\n", m.c_str());
 }

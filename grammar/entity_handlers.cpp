@@ -246,7 +246,7 @@ int32_t ParameterEntityReference::process(ParseSession& s, ParseNode* parent) {
   // behind would put "%", the name and ";" into the models and groups that
   // are built from the tree.
   node->unlink();
-  delete node;
+  s.pool.give(node);
   return parse::Match;
 }
 

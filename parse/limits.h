@@ -9,13 +9,20 @@ namespace parse {
 // say) ends the parse with a Fatal message instead of exhausting the stack.
 inline constexpr int32_t MaxParseDepth = 1000;
 
-// Nodes one parse puts into its tree, counting those of branches it later
-// abandons: what bounds the memory of a document made of tiny pieces, such
-// as 50 MB of "<" where every character is a node of its own (and costs a
-// dozen on the way). Ordinary documents count about one node for every
-// three bytes, dense markup up to three a byte; with validation a node
-// costs up to some 200 bytes, so the limit keeps an analysis below 2 GB.
+// Nodes one parse holds at once, in its tree and in the rule entries still
+// open: what bounds its memory. A document instance or a DTD is consumed
+// as it is parsed and holds little, whatever its size; what a parse holds
+// whole (a tag, a declaration, a document validated after its parse) costs
+// about a node for every three bytes of ordinary markup and up to three a
+// byte of dense markup. With validation a node costs up to some 200
+// bytes, so the limit keeps an analysis below 2 GB.
 inline constexpr int64_t MaxParseNodes = int64_t(8) << 20;
+
+// Nodes one parse puts into its tree, counting those of branches it later
+// abandons, for each byte of its input, beyond MaxParseNodes: what bounds
+// its time. Ordinary markup counts below one a byte, a run of lone "<"
+// (each a node of its own, costing a dozen on the way) twelve.
+inline constexpr int64_t MaxParseNodesPerByte = 16;
 
 // Entity replacement texts nested inside each other in one parse input.
 inline constexpr int32_t MaxEntityDepth = 64;

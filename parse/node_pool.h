@@ -35,6 +35,7 @@ class _nodepool {
   // A detached node without children whose payload is as new: empty text,
   // position -1, no rule. The caller owns it, as if it came from new.
   Node* take() {
+    hold(1);
     if (count_ == 0) return made();
     return free_[--count_];
   }
@@ -55,6 +56,7 @@ class _nodepool {
   // valid until the pool is next used; null when the pool holds fewer.
   Node* const* takeRun(size_t n) {
     if (count_ < n) return nullptr;
+    hold(int64_t(n));
     count_ -= n;
     return &free_[count_];
   }
@@ -65,6 +67,7 @@ class _nodepool {
     // Most nodes come back empty: an operand's node after its children moved
     // up, a rule's node whose body failed before anything matched.
     if (!n->firstChild()) {
+      --held_;
       keep(n);
       return;
     }
@@ -79,6 +82,7 @@ class _nodepool {
       Node* const up = x->parent();
       const bool done = x == n;
       x->forgetLinks();
+      --held_;
       keep(x);
       if (done) return;
       if (next) {
@@ -90,7 +94,25 @@ class _nodepool {
     }
   }
 
+  // Nodes taken and not given back: what the parse holds, in its tree and
+  // in the entries and operands still open. Deleting a node instead of
+  // giving it back leaves it counted, so the count errs on the high side.
+  int64_t held() const { return held_; }
+  // The most nodes held at once since resetPeak; a rule entry that stands
+  // for an attempt it skipped raises it to what the attempt would have
+  // held (raisePeak).
+  int64_t peak() const { return peak_; }
+  void resetPeak() { peak_ = held_; }
+  void raisePeak(int64_t p) {
+    if (p > peak_) peak_ = p;
+  }
+
  private:
+  void hold(int64_t n) {
+    held_ += n;
+    if (held_ > peak_) peak_ = held_;
+  }
+
   // Takes back a detached node without children. Every node of a parse
   // passes here and most through take() again, so both are a few
   // instructions; whatever is rare (no room yet, no payload, a text
@@ -138,6 +160,8 @@ class _nodepool {
   std::unique_ptr<Node*[]> free_;
   size_t count_ = 0;
   size_t room_ = 0;
+  int64_t held_ = 0;
+  int64_t peak_ = 0;
 };
 
 }  // namespace parse

@@ -38,8 +38,9 @@ class _replaycache {
   // One entry's outcome: what it read (window bytes from where it began),
   // the flags it was entered with, its result, what it consumed, the nodes
   // it counted, the depth it reached and the depth a remembered failure
-  // inside it stood for (both relative to the depth it was entered at), and
-  // the nodes it left under its parent.
+  // inside it stood for (both relative to the depth it was entered at), the
+  // most nodes it held at once beyond those held before it, and the nodes
+  // it left under its parent.
   struct Outcome {
     uint32_t flags = 0;
     int32_t result = 0;
@@ -48,6 +49,7 @@ class _replaycache {
     int64_t nodes = 0;
     int32_t peak = 0;
     int32_t deepest = 0;
+    int64_t held = 0;
     uint32_t bytes = 0;  // the window's text, in bytes_
     uint32_t firstNode = 0;
     uint32_t nodeCount = 0;

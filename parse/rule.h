@@ -143,10 +143,19 @@ class _parsesession : public S {
   // after it.
   bool depthExceeded = false;
   // Nodes put into the tree so far, those of abandoned branches included;
-  // bounded by MaxParseNodes.
+  // bounded by the length of the input (see countedTooMany). The nodes the
+  // parse holds at once are its pool's to count.
   int64_t nodes = 0;
   // Nodes the engine let go of during this parse, for reuse.
   _nodepool<T> pool;
+
+  // Whether a rule entry now meets a node limit (parse/limits.h).
+  bool atNodeLimit() const { return pool.held() >= MaxParseNodes || countedTooMany(nodes); }
+  // Whether an attempt that would count more nodes and hold up to held
+  // more at once than now might meet one.
+  bool nearNodeLimit(int64_t more, int64_t held) const {
+    return pool.held() + held >= MaxParseNodes || countedTooMany(nodes + more);
+  }
 
   // What a rule entry that replays its outcomes (see _replaycache) needs to
   // know of the entries inside it. readTo: how far the rules have read the
@@ -160,6 +169,14 @@ class _parsesession : public S {
   int32_t deepest = 0;
   void readUpTo(int32_t end) {
     if (end > readTo) readTo = end;
+  }
+
+ private:
+  // The input's length counts as it is now, entity texts inserted into it
+  // included; a parse that reads only text (whose outcomes are replayed and
+  // whose failures remembered) never changes it.
+  bool countedTooMany(int64_t n) const {
+    return n >= MaxParseNodes && n >= MaxParseNodes + MaxParseNodesPerByte * int64_t(this->length());
   }
 };
 
@@ -256,7 +273,7 @@ class _parserule {
         return NoMatch;
       }
       if (s.depth >= MaxParseDepth) return stopAtLimit(s, parent, "Markup nested too deeply, unable to continue.");
-      if (s.nodes >= MaxParseNodes) return stopAtLimit(s, parent, "Document too large to analyse, unable to continue.");
+      if (s.atNodeLimit()) return stopAtLimit(s, parent, "Document too large to analyse, unable to continue.");
       if (ruledOut) return NoMatch;
       if (failedHereBefore(s, flags, a)) return NoMatch;
       if (replays && !recording && readsTextOnly && s.depth > 0) return replayOrRecord(s, parent, flags);
@@ -266,18 +283,21 @@ class _parserule {
     uint32_t f = flags | (discard ? uint32_t(Discard) : 0u);
     int32_t r;
     if (!expr && remembers(s, flags, a)) {
-      const Failure before{s.epoch(), s.position, s.depth, s.nodes, flags, s.readTo};
+      const Failure before{s.epoch(), s.position, s.depth, s.nodes, flags, s.readTo, s.pool.held() - 1};
       const int32_t peak = s.peakDepth;
+      const int64_t heldPeak = s.pool.peak();
+      s.pool.resetPeak();
       s.peakDepth = ++s.depth;
       // How far this attempt reads, for the failure to stand for it.
       s.readTo = s.position;
       r = plainKind ? plainBody(s, node, f) : matchBody(s, node, f);
       --s.depth;
       if (r == NoMatch)
-        lastFailure = {before.epoch, before.position, s.peakDepth - before.depth, s.nodes - before.nodes, flags,
-                       s.readTo};
+        lastFailure = {before.epoch, before.position, s.peakDepth - before.depth, s.nodes - before.nodes,
+                       flags, s.readTo, s.pool.peak() - before.held};
       s.readTo = std::max(before.readTo, s.readTo);
       s.peakDepth = std::max(peak, s.peakDepth);
+      s.pool.raisePeak(heldPeak);
     } else if (!expr) {
       // The outermost rule entry brackets the parse for the stream.
       if (s.depth++ == 0) s.beginParse();
@@ -353,6 +373,9 @@ class _parserule {
     // at entry, the session's; in lastFailure, how far the attempt read (as
     // the session's readTo), which the failure's outcome depended on
     int32_t readTo = 0;
+    // at entry, the nodes the session held before the entry took its own;
+    // in lastFailure, the most it held at once beyond them
+    int64_t held = 0;
   };
   Failure lastFailure;
 
@@ -364,11 +387,14 @@ class _parserule {
   bool failedHereBefore(Session& s, uint32_t flags, int32_t a) {
     const Failure& f = lastFailure;
     if (f.position != s.position || f.epoch != s.epoch() || f.flags != flags || !remembers(s, flags, a)) return false;
-    if (int64_t(s.depth) + f.depth >= MaxParseDepth || s.nodes + f.nodes >= MaxParseNodes) return false;
-    // The failure stands for the attempt, and so for what it read: an entry
-    // that replays its outcomes keeps this one for the text it read.
+    if (int64_t(s.depth) + f.depth >= MaxParseDepth || s.nearNodeLimit(f.nodes, f.held)) return false;
+    // The failure stands for the attempt, and so for what it read and held:
+    // an entry that replays its outcomes keeps this one for the text it
+    // read, and an enclosing entry whose outcome or failure is kept counts
+    // the nodes it held at once.
     s.readUpTo(f.readTo);
     s.nodes += f.nodes;
+    s.pool.raisePeak(s.pool.held() + f.held);
     if (s.depth + f.depth > s.deepest) s.deepest = s.depth + f.depth;
     return true;
   }
@@ -429,7 +455,7 @@ class _parserule {
     // any call.
     const bool ruledOut = !(flags & ReportFailure) && item->rule->cannotStartAt(s);
     if (ruledOut &&
-        (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && s.nodes < MaxParseNodes)))
+        (item->rule->startFrom == StartFrom::Pattern || (s.depth < MaxParseDepth && !s.atNodeLimit())))
       return NoMatch;
     return enterReference(s, node, o, ruledOut ? flags : flags | StartChecked);
   }
@@ -620,9 +646,10 @@ class _parserule {
     const int32_t at = s.position;
     const char* text = s.current();
     if (const Outcome* o = replay_->find(text, s.remaining(), flags)) {
-      if (s.depth + o->deepest < MaxParseDepth && s.nodes + o->nodes < MaxParseNodes) {
+      if (s.depth + o->deepest < MaxParseDepth && !s.nearNodeLimit(o->nodes, o->held)) {
         s.readUpTo(at + o->window);
         s.nodes += o->nodes;
+        s.pool.raisePeak(s.pool.held() + o->held);
         s.peakDepth = std::max(s.peakDepth, s.depth + o->peak);
         s.deepest = std::max(s.deepest, s.depth + o->deepest);
         if (o->result == Match) {
@@ -638,7 +665,8 @@ class _parserule {
     if (!replay_->recording()) return _parserule::parse(s, parent, again, nullptr);
     const int32_t readBefore = s.readTo, peakBefore = s.peakDepth, deepestBefore = s.deepest;
     const uint64_t effects = s.sideEffects;
-    const int64_t nodes = s.nodes;
+    const int64_t nodes = s.nodes, held = s.pool.held(), heldPeak = s.pool.peak();
+    s.pool.resetPeak();
     Node* const last = parent->lastChild();
     // The next byte let the rule be entered.
     s.readTo = at;
@@ -656,11 +684,13 @@ class _parserule {
       o.nodes = s.nodes - nodes;
       o.peak = s.peakDepth - s.depth;
       o.deepest = std::max(s.peakDepth, s.deepest) - s.depth;
+      o.held = s.pool.peak() - held;
       replay_->record(o, text, r == Match ? (last ? last->nextSibling() : parent->firstChild()) : nullptr, at);
     }
     s.readTo = std::max(readBefore, s.readTo);
     s.peakDepth = std::max(peakBefore, s.peakDepth);
     s.deepest = std::max(deepestBefore, s.deepest);
+    s.pool.raisePeak(heldPeak);
     return r;
   }
 

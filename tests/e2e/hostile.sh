@@ -268,15 +268,43 @@ lost.sgml: fatal: Document has unsupported document type definition in !DOCTYPE 
 lost.sgml: fatal: Validation error, unable to validate document.
 OUT
     ;;
-  fifty-megabytes-of-lt)
+  ten-megabytes-of-lt)
+    # Every "<" is a node of its own, and costs a dozen on the way: the
+    # parse counts twelve nodes a byte, within what it may count for each
+    # byte of its input, and holds few of them at once.
     catalog
     printf '<!ELEMENT DOC - - (#PCDATA)>\n' > sgml/doc.dtd
-    { doctype; printf '<doc>'; repeat $((50 << 20)) '<'; printf '</doc>\n'; } > doc.sgml
+    { doctype; printf '<doc>'; repeat $((10 << 20)) '<'; printf '</doc>\n'; } > doc.sgml
+    run doc.sgml
+    expect 0 <<'OUT'
+doc.sgml: info: Loading DTD ./sgml/doc.dtd for the first time, please be patient this may take a few minutes.
+OUT
+    within_memory 2048
+    ;;
+  thirty-megabytes-of-paragraphs)
+    # Ordinary markup, far more of it than a parse may hold at once: the
+    # instance is let go of as it is validated.
+    catalog
+    printf '<!ELEMENT DOC - - (P*)>\n<!ELEMENT P - O (#PCDATA)>\n' > sgml/doc.dtd
+    { doctype; printf '<doc>\n'; repeat $((2 << 20)) '<p>Some text.</p>'; printf '</doc>\n'; } > doc.sgml
+    run doc.sgml
+    expect 0 <<'OUT'
+doc.sgml: info: Loading DTD ./sgml/doc.dtd for the first time, please be patient this may take a few minutes.
+OUT
+    within_memory 2048
+    ;;
+  declaration-too-large-to-hold)
+    # One declaration is held whole until it ends: a model group of six
+    # million names stops at the limit on the nodes a parse holds.
+    catalog
+    { printf '<!ELEMENT DOC - - (A'; repeat $((6 << 20)) '|A'; printf ')>\n<!ELEMENT A - - (#PCDATA)>\n'; } > sgml/doc.dtd
+    { doctype; printf '<doc></doc>\n'; } > doc.sgml
     run doc.sgml
     expect 1 <<'OUT'
 doc.sgml: info: Loading DTD ./sgml/doc.dtd for the first time, please be patient this may take a few minutes.
-doc.sgml:2:699055: fatal: Document too large to analyse, unable to continue.
-doc.sgml: fatal: Invalid SGML syntax, unable to validate document.
+doc.sgml: fatal: DTD ./sgml/doc.dtd line 1: Document too large to analyse, unable to continue.
+doc.sgml: fatal: Unable to load external file: ./sgml/doc.dtd
+doc.sgml:1:11: fatal: No base element "DOC" defined.
 doc.sgml: fatal: Validation error, unable to validate document.
 OUT
     within_memory 2048

@@ -65,6 +65,8 @@ inline void expectSameParse(const WholeParse& replayed, const WholeParse& ran) {
   EXPECT_EQ(replayed.result, ran.result);
   EXPECT_EQ(replayed.position, ran.position);
   EXPECT_EQ(replayed.nodes, ran.nodes);
+  EXPECT_EQ(replayed.held, ran.held);
+  EXPECT_EQ(replayed.heldPeak, ran.heldPeak);
   EXPECT_EQ(replayed.tree, ran.tree);
   EXPECT_EQ(replayed.messages, ran.messages);
 }

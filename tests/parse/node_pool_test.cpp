@@ -80,4 +80,38 @@ TEST(NodePoolTest, DropsGrownTextOnReuse) {
   delete again;
 }
 
+// The nodes held are those taken and not given back, whether taken one by
+// one or as a run, made anew or reused, and given back alone, with a
+// subtree or as a chain; the peak is the most held at once since it was
+// reset, or what it was raised to.
+TEST(NodePoolTest, CountsTheNodesHeldAndTheMostAtOnce) {
+  Pool pool;
+  ParseNode* root = pool.take();
+  root->appendChild(pool.take());
+  root->firstChild()->appendChild(pool.take());
+  root->appendChild(pool.take());
+  EXPECT_EQ(pool.held(), 4);
+  EXPECT_EQ(pool.peak(), 4);
+  pool.give(root);
+  EXPECT_EQ(pool.held(), 0);
+  EXPECT_EQ(pool.peak(), 4);
+
+  pool.resetPeak();
+  EXPECT_EQ(pool.peak(), 0);
+  ParseNode* const* run = pool.takeRun(3);
+  ASSERT_NE(run, nullptr);
+  ParseNode* chain = run[0];
+  chain->insertAfter(run[1]);
+  EXPECT_EQ(pool.held(), 3);
+  pool.give(run[2]);
+  pool.giveChain(chain);
+  EXPECT_EQ(pool.held(), 0);
+  EXPECT_EQ(pool.peak(), 3);
+
+  pool.raisePeak(2);
+  EXPECT_EQ(pool.peak(), 3);
+  pool.raisePeak(10);
+  EXPECT_EQ(pool.peak(), 10);
+}
+
 }  // namespace

@@ -391,22 +391,73 @@ TEST(DepthTest, LimitIsReportedOnceEvenWhereSomeOfGoesOn) {
 
 namespace {
 
+// Gives each node it is told of back to the parse's pool, as the validator
+// of a document instance does once it is done with it.
+class Releaser : public ParseObserver {
+ public:
+  explicit Releaser(parse::_nodepool<_Storage>& pool) : pool_(pool) {}
+  void added(ParseNode*, ParseNode* first) override {
+    for (ParseNode* n = first; n;) {
+      ParseNode* next = n->nextSibling();
+      n->unlink();
+      pool_.give(n);
+      n = next;
+    }
+  }
+
+ private:
+  parse::_nodepool<_Storage>& pool_;
+};
+
+// What a parse holds bounds its memory, whatever the length of its input:
+// a tree kept whole stops the parse at the limit, and the same parse whose
+// nodes are let go of as it goes on does not stop.
+TEST(NodeLimitTest, AParseStopsWhereItHoldsTooManyNodes) {
+  Grammar g;
+  RegexRule& a = g.term("a", "a");
+  ParseRule& s = g.rule("S", Star(Ref(a)));
+  const std::string text(size_t(parse::MaxParseNodes) + 100, 'a');
+
+  // Held at the entry of the "a" at offset k: S's node and the k "a"
+  // before it (a reference to a rule gets no operand node of its own).
+  const int64_t stop = parse::MaxParseNodes - 1;
+  auto kept = run(s, text.c_str());
+  EXPECT_EQ(kept->result, parse::Error);
+  EXPECT_EQ(kept->messages.joined(), "16 Document too large to analyse, unable to continue. @" + std::to_string(stop));
+
+  auto streamed = std::make_unique<enginetest::Run>();
+  Releaser releaser(streamed->session.pool);
+  streamed->session.text = text.c_str();
+  streamed->session.messenger = &streamed->messages;
+  streamed->session.observer = &releaser;
+  streamed->session.observed = &s;
+  streamed->result = s.parse(streamed->session, &streamed->root, parse::TopLevelFlags, nullptr);
+  EXPECT_EQ(streamed->result, parse::Match);
+  EXPECT_EQ(streamed->messages.joined(), "");
+  EXPECT_EQ(streamed->session.position, int32_t(text.size()));
+}
+
+// What a parse counts, abandoned branches included, bounds its time: it may
+// count MaxParseNodes and MaxParseNodesPerByte for each byte of its input.
 TEST(NodeLimitTest, NodesOfAbandonedBranchesCountTowardsTheLimit) {
   Grammar g;
   RegexRule& a = g.term("a", "a");
   RegexRule& b = g.term("b", "b");
   ParseRule& s = g.rule("S");
-  // Each "a" puts four nodes into the tree, three of them in a branch that
-  // fails at "b" and is dropped, so the limit stops the parse after a
-  // quarter of its number of characters: it bounds the work as well as what
-  // stays in the tree.
-  define(s, Star(Alt({Seq({Ref(a), Ref(a), Ref(a), Ref(b)}), Ref(a)})));
-  const int32_t stop = int32_t(parse::MaxParseNodes / 4);
-  auto r = run(s, std::string(size_t(stop) + 100, 'a').c_str());
+  // At each "a", 200 of them go into a branch that fails at "b" and is
+  // dropped, and one stays: 201 nodes counted for each byte, while the
+  // tree holds one.
+  define(s, Star(Alt({Seq({Times(200, Ref(a)), Ref(b)}), Ref(a)})));
+  const int64_t length = 100000, budget = parse::MaxParseNodes + parse::MaxParseNodesPerByte * length;
+  // Stopped entering the "a" that would be counted beyond the budget: of
+  // the branch begun at budget / 201, the (budget % 201 + 1)-th.
+  const int64_t stop = budget / 201 + budget % 201;
+  auto r = run(s, std::string(size_t(length), 'a').c_str());
   EXPECT_EQ(r->result, parse::Error);
   EXPECT_EQ(r->messages.joined(), "16 Document too large to analyse, unable to continue. @" + std::to_string(stop));
 
-  auto within = run(s, std::string(size_t(stop) - 100, 'a').c_str());
+  // 20,000 bytes count about four million nodes: within the budget.
+  auto within = run(s, std::string(20000, 'a').c_str());
   EXPECT_EQ(within->result, parse::Match);
   EXPECT_EQ(within->messages.joined(), "");
 }

@@ -38,6 +38,10 @@ struct WholeParse {
   int32_t result = 0;
   int32_t position = 0;
   int64_t nodes = 0;
+  // Nodes held at the end (the tree's), and the most held at once: an entry
+  // that stands for an attempt it skipped counts what the attempt held.
+  int64_t held = 0;
+  int64_t heldPeak = 0;
   std::string tree;  // every field of every node
   std::vector<std::string> messages;
   bool operator==(const WholeParse&) const = default;
@@ -56,6 +60,8 @@ inline WholeParse parseWhole(SGMLrules& g, ParseRule* rule, const char* text, in
   p.result = rule->parse(s, &root, parse::TopLevelFlags, nullptr);
   p.position = s.position;
   p.nodes = s.nodes;
+  p.held = s.pool.held();
+  p.heldPeak = s.pool.peak();
   p.tree = dumpChildrenWhole(&root);
   p.messages = messages.messages;
   return p;
