@@ -517,7 +517,7 @@ class CountingRule : public ParseRule {
 };
 
 // The same parse with and without failures remembered: the same result,
-// tree, place, messages and nodes counted.
+// tree, place, messages, nodes counted and held, and the most held at once.
 void expectSameRun(ParseRule& start, const char* input, ParseRule& remembering) {
   SCOPED_TRACE(input);
   remembering.textOnly = false;
@@ -528,6 +528,8 @@ void expectSameRun(ParseRule& start, const char* input, ParseRule& remembering) 
   EXPECT_EQ(remembered->tree(), plain->tree());
   EXPECT_EQ(remembered->session.position, plain->session.position);
   EXPECT_EQ(remembered->session.nodes, plain->session.nodes);
+  EXPECT_EQ(remembered->session.pool.held(), plain->session.pool.held());
+  EXPECT_EQ(remembered->session.pool.peak(), plain->session.pool.peak());
   EXPECT_EQ(remembered->messages.joined(), plain->messages.joined());
 }
 
@@ -556,6 +558,28 @@ TEST(RememberedFailureTest, ARuleOfTheTextFailsAgainWithoutRunning) {
   tag.bodies = 0;
   r = run(s, "</");
   EXPECT_EQ(tag.bodies, 4);
+}
+
+// A failure met again stands for an attempt that held nodes: the most held
+// at once counts them, on top of what is held where it is met again (one
+// more node there, the empty match of e), so that the limit on what a
+// parse holds is met where the attempt would have met it.
+TEST(RememberedFailureTest, AFailureMetAgainHoldsWhatItsAttemptHeld) {
+  Grammar g;
+  RegexRule& a = g.term("a", "a");
+  RegexRule& b = g.term("b", "b");
+  RegexRule& x = g.term("x", "x");
+  RegexRule& y = g.term("y", "y");
+  ParseRule& e = g.rule("e", Opt(Ref(x)));
+  auto& deep = g.add<CountingRule>("deep", true, false);
+  define(deep, Seq({Ref(a), Ref(a), Ref(a), Ref(a), Ref(b)}));
+  ParseRule& s = g.rule("S", Alt({Seq({Ref(deep), Ref(x)}), Seq({Ref(e), Ref(deep), Ref(y)}), Plus(Ref(a))}));
+  expectSameRun(s, "aaaa", deep);
+  deep.textOnly = true;
+  deep.bodies = 0;
+  auto r = run(s, "aaaa");
+  EXPECT_EQ(r->result, parse::Match);
+  EXPECT_EQ(deep.bodies, 1);
 }
 
 TEST(RememberedFailureTest, AnInsertionAtThePlaceMakesItTryAgain) {
