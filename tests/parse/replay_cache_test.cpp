@@ -171,6 +171,9 @@ TEST(ReplayCacheTest, NearALimitTheEntryRunsAndMeetsItAsBefore) {
   // document, somewhere among its tags, replaying or not gives the same
   // messages, tree and counts.
   const std::string in = "<a b=c>x<a b=c>x<a b=c>x<a b=c>x<a b=c>x<a b=c>x<a b=c>x";
+  // The nodes a parse of this text may count.
+  const int64_t budget = parse::MaxParseNodes + parse::MaxParseNodesPerByte * int64_t(in.size());
+  int stopped = 0;
   for (int64_t k = 1; k < 60; k += 3) {
     SCOPED_TRACE(k);
     TagGrammar g;
@@ -178,10 +181,14 @@ TEST(ReplayCacheTest, NearALimitTheEntryRunsAndMeetsItAsBefore) {
     h.tag.replayOutcomes();
     // Filled first, far from the limits, so that the runs below replay.
     parseFrom(h.top, in);
-    expectSame(parseFrom(h.top, in, 0, parse::MaxParseNodes - k), parseFrom(g.top, in, 0, parse::MaxParseNodes - k));
+    const Outcome ran = parseFrom(g.top, in, 0, budget - k);
+    expectSame(parseFrom(h.top, in, 0, budget - k), ran);
+    if (ran.messages.find("Document too large") != std::string::npos) ++stopped;
     expectSame(parseFrom(h.top, in, parse::MaxParseDepth - int32_t(k % 8) - 1),
                parseFrom(g.top, in, parse::MaxParseDepth - int32_t(k % 8) - 1));
   }
+  // The limit falls inside the text, not before or after it, for most.
+  EXPECT_GT(stopped, 10);
 }
 
 TEST(ReplayCacheTest, KeepsAtMostItsBoundsAndStartsAgainWhenFull) {
