@@ -1,6 +1,7 @@
 #include "doctype/content_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -905,6 +906,12 @@ std::unique_ptr<ModelMatcher> ModelMatcher::fresh() const {
 ModelMatcher::~ModelMatcher() = default;
 
 void ModelMatcher::append(std::string_view name) {
+  // A string that a text fills exactly grows by one character, and then at
+  // every separator: an element of a hundred thousand children would move
+  // its input that many times. Room is made by doubling instead.
+  const int64_t n = int64_t(input_.length()) + int64_t(name.size()) + 1;
+  if (n >= input_.capacity())
+    input_.reserve(int32_t(std::min<int64_t>(std::max<int64_t>(n, 2 * int64_t(input_.capacity())), INT32_MAX - 1)));
   input_.append(name.data(), int32_t(name.size()));
   input_.append(NameSeparator);
 }

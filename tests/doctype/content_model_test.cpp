@@ -297,6 +297,23 @@ TEST(ContentModelTest, IncrementalMatcherAgreesWithMatchModelAsTheInputChanges) 
   }
 }
 
+// The children of one element can run to hundreds of thousands: the input
+// makes room for them by doubling, not a name at a time.
+TEST(ModelMatcherTest, RoomForALongInputGrowsByDoubling) {
+  const ModelMatcher pattern("(P)*");
+  const std::unique_ptr<ModelMatcher> m = pattern.fresh();
+  int32_t capacity = m->input().capacity(), changes = 0;
+  for (int i = 0; i < 100000; ++i) {
+    m->append(i % 2 ? "P" : "PARA");
+    if (m->input().capacity() != capacity) {
+      capacity = m->input().capacity();
+      ++changes;
+    }
+  }
+  EXPECT_LE(changes, 20);
+  EXPECT_EQ(m->length(), 50000 * 2 + 50000 * 5);
+}
+
 // A walk that passes over the groups that cannot take the next name finds
 // what walking every group finds, gives up where it gives up, and does so
 // whether or not it learnt the group's walk first: the models and inputs of
