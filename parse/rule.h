@@ -149,13 +149,13 @@ class _parsesession : public S {
   // Nodes the engine let go of during this parse, for reuse.
   _nodepool<T> pool;
 
-  // Whether a rule entry now meets a node limit (parse/limits.h).
-  bool atNodeLimit() const { return pool.held() >= MaxParseNodes || countedTooMany(nodes); }
   // Whether an attempt that would count more nodes and hold up to held
-  // more at once than now might meet one.
+  // more at once than now might meet a node limit (parse/limits.h).
   bool nearNodeLimit(int64_t more, int64_t held) const {
     return pool.held() + held >= MaxParseNodes || countedTooMany(nodes + more);
   }
+  // Whether a rule entry now meets one.
+  bool atNodeLimit() const { return nearNodeLimit(0, 0); }
 
   // What a rule entry that replays its outcomes (see _replaycache) needs to
   // know of the entries inside it. readTo: how far the rules have read the
