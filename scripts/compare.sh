@@ -8,7 +8,9 @@
 #       of the time, throughput, and peak memory per input byte
 #   R4  200 small documents sharing one DTD: one sgmllint run against one
 #       onsgmls process per document
-#   R5  the same 200 documents with -j 2 against -j 1
+#   R5  the same 200 documents with -j 2 against -j 1, beside what the
+#       machine gives two processes at once (two -j 1 runs started together
+#       against one), the most a second processor can add here
 # Each command runs several times, in turn with the command it is compared
 # with; the figures are medians of wall time and of CPU time (user + system),
 # the peak resident memory (of one more run, under GNU time), and ratios taken
@@ -43,7 +45,7 @@ while [ $# -gt 0 ]; do
     --work) WORK=$2; shift 2 ;;
     --keep) KEEP=1; shift ;;
     --callgrind) CALLGRIND=1; shift ;;
-    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -303,7 +305,15 @@ TWO=("$SGMLLINT" -q -j 2 -b "$BASE" "${SMALL[@]}")
 pairs_vs_onsgmls ONE EACH
 echo "R4 200 documents, one DTD: $(line) (target <= 0.2)"
 run_pairs "$RUNS" ONE TWO
-echo "R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s cpu $(mb "$B_PEAK") | speed-up $PAIR (target >= 1.7)"
+R5_LINE="R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s cpu $(mb "$B_PEAK") | speed-up $PAIR (target >= 1.7)"
+# A shared virtual machine may not run its two processors at full speed at
+# once: the speed-up of two whole processes, which share nothing, is the most
+# that threads can reach on it, and shows whether R5 falls short of the
+# target or of the machine. Both commands start through the same shell.
+ALONE=(bash -c '"$@"; wait' _ "${ONE[@]}")
+TWICE=(bash -c '"$@" & "$@"; wait' _ "${ONE[@]}")
+run_pairs "$RUNS" ALONE TWICE
+echo "$R5_LINE; two -j 1 processes at once: speed-up $(awk -v p="$PAIR" 'BEGIN { printf "%.2f", 2 * p }') (the machine's most)"
 
 if [ "$CALLGRIND" -eq 1 ]; then
   count() {
