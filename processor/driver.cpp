@@ -230,7 +230,11 @@ bool SGMLparser::resolveDocType(const stl::_string<char>& text, stl::_string<cha
   prepare(s, text, this, &scratch);
   ParseNode root(std::make_unique<_Storage>());
   if (rules->prolog->parse(s, &root, parse::TopLevelFlags, nullptr) != parse::Match) return false;
-  ParseNode* id = doctypeExternalIdentifier(*rules, &root);
+  return resolveDocType(&root, path);
+}
+
+bool SGMLparser::resolveDocType(ParseNode* prolog, stl::_string<char>& path) {
+  ParseNode* id = doctypeExternalIdentifier(*rules, prolog);
   if (!id || !id->firstChild()) return false;
   const stl::_string<char>& keyword = id->firstChild()->data()->text;
   if (stl::StrICmp(keyword.c_str(), "PUBLIC") == 0) {
@@ -307,6 +311,9 @@ bool SGMLparser::analyze(const stl::_string<char>& given, stl::_string<char>* ow
   bool hasInternalSubset = false;
   bool hasExternalIdentifier = false;
   stl::_string<char> settledName;
+  // Where the document's external definition is, as its prolog names it.
+  stl::_string<char> path;
+  bool resolved = false;
 
   {
     ParseSession s;
@@ -325,6 +332,8 @@ bool SGMLparser::analyze(const stl::_string<char>& given, stl::_string<char>* ow
       return false;
     }
     s.messenger = nullptr;
+    // The file is placed from the tree as parsed, before the clean-up.
+    resolved = resolveDocType(&root, path);
     compactTree(&root);
     if (ParseNode* subset = parse::findFirst(&root, rules->documentTypeDeclarationSubset.get())) {
       hasInternalSubset = true;
@@ -336,8 +345,7 @@ bool SGMLparser::analyze(const stl::_string<char>& given, stl::_string<char>* ow
 
   // A document type given by its internal subset alone is analysed against it.
   if (hasExternalIdentifier || !hasInternalSubset) {
-    stl::_string<char> path;
-    if (!resolveDocType(text, path)) {
+    if (!resolved) {
       post(sink, parse::Fatal, "Document has unsupported document type definition in !DOCTYPE line, unable to continue.");
       return false;
     }

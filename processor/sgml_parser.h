@@ -47,6 +47,8 @@ class SGMLparser final : public DedOzoz::Processor {
   // catalog for a public identifier, else the system identifier as written.
   // False when the document names none that can be placed.
   [[nodiscard]] bool resolveDocType(const stl::_string<char>& text, stl::_string<char>& path);
+  // The same from the tree of a parse of the prolog, as parsed.
+  [[nodiscard]] bool resolveDocType(ParseNode* prolog, stl::_string<char>& path);
   // Copies source (isFile false) or reads the file it names; false when the
   // file cannot be read.
   [[nodiscard]] bool loadText(const stl::_string<char>& source, bool isFile, stl::_string<char>& out) const;
