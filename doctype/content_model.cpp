@@ -977,6 +977,36 @@ bool requiredNames(std::string_view model, stl::_vector<stl::String>& out, bool*
   return ok;
 }
 
+template <typename T>
+void ModelPatterns::roomFor(Kept<T>& map, size_t& text, size_t length) {
+  if (map.size() < MaxModels && text + length <= MaxModelText) return;
+  map.clear();
+  text = 0;
+}
+
+std::shared_ptr<const ModelMatcher> ModelPatterns::matcher(std::string_view model) {
+  const std::string key(model);
+  auto found = matchers_.find(key);
+  if (found != matchers_.end()) return found->second;
+  roomFor(matchers_, matcherText_, key.size());
+  auto made = std::make_shared<const ModelMatcher>(model);
+  matcherText_ += key.size();
+  matchers_.emplace(key, made);
+  return made;
+}
+
+std::shared_ptr<const ModelPatterns::Required> ModelPatterns::required(std::string_view model) {
+  const std::string key(model);
+  auto found = required_.find(key);
+  if (found != required_.end()) return found->second;
+  roomFor(required_, requiredText_, key.size());
+  auto made = std::make_shared<Required>();
+  (void)requiredNames(model, made->names, &made->tooDeep);
+  requiredText_ += key.size();
+  required_.emplace(key, made);
+  return made;
+}
+
 bool childAllowed(const SGMLrules& rules, const _DocTypeCache& /*doctype*/, std::string_view model,
                   ParseNode* startTag, ParseNode* content, bool* tooDeep) {
   // The generic identifiers, each ended by the separator ("P P LIST " for P,

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "doctype/doctype.h"
 #include "parse/storage.h"
@@ -86,6 +88,45 @@ class ModelMatcher {
   std::unique_ptr<State> state_;  // a walk with its memo, or
   std::unique_ptr<Flat> flat_;    // a list of names (one of the two)
   int32_t alikeUpTo_ = 0;
+};
+
+// What element validation reads from content models, kept for every
+// analysis of one processor: the documents of a definition share its
+// models, and reading a model (its tables, and how far its answers stand for
+// every matcher) costs more than matching most elements' children. Keyed by
+// the model's text, so that a model means the same whichever document or
+// definition declared it. For one thread at a time.
+class ModelPatterns {
+ public:
+  // The names a model requires, as requiredNames finds them.
+  struct Required {
+    stl::_vector<stl::String> names;
+    bool tooDeep = false;
+  };
+
+  // The matcher read from model, without input: the pattern of the
+  // matchers of every element with that model (ModelMatcher::fresh).
+  std::shared_ptr<const ModelMatcher> matcher(std::string_view model);
+  std::shared_ptr<const Required> required(std::string_view model);
+
+  // What is kept at most, in models and in their text: internal subsets can
+  // declare any number of models, which past either bound are all dropped
+  // to make room. What was handed out stays valid with its holders.
+  static constexpr size_t MaxModels = 4096;
+  static constexpr size_t MaxModelText = size_t(4) << 20;
+  size_t size() const { return matchers_.size() + required_.size(); }
+
+ private:
+  template <typename T>
+  using Kept = std::unordered_map<std::string, std::shared_ptr<const T>>;
+  // Makes room for one more model of length bytes in map.
+  template <typename T>
+  void roomFor(Kept<T>& map, size_t& text, size_t length);
+
+  Kept<ModelMatcher> matchers_;
+  Kept<Required> required_;
+  size_t matcherText_ = 0;
+  size_t requiredText_ = 0;
 };
 
 // Appends to out the names model requires, in the order they are found (a

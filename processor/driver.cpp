@@ -391,7 +391,7 @@ bool SGMLparser::analyze(const stl::_string<char>& given, stl::_string<char>* ow
   std::unique_ptr<InstanceFeed> feed;
   if (const _Element* e = settledName.empty() ? nullptr : working.elements.findName(settledName.c_str())) {
     streamed = std::make_unique<_Element>(*e);
-    validator = std::make_unique<RunValidator>(*rules, working, *streamed, &second, true, &s.pool);
+    validator = std::make_unique<RunValidator>(*rules, working, *streamed, &second, true, &s.pool, &modelPatterns);
     feed = std::make_unique<InstanceFeed>(*rules, *validator);
     second.hold();
     feed->watch(s);

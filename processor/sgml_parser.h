@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "doctype/content_model.h"
 #include "doctype/doctype.h"
 #include "host/message_sink.h"
 #include "host/processor.h"
@@ -72,6 +73,8 @@ class SGMLparser final : public DedOzoz::Processor {
   std::unique_ptr<SGMLrules> rules;  // null until the first analysis needs it
   stl::_string<char> directory;      // the base directory followed by "sgml/"
   stl::_set<_DocTypeCache> cache;
+  // What validation reads from content models, kept for the next documents.
+  ModelPatterns modelPatterns;
 
  private:
   // analyzeDocument, taking owned (given itself, or null) over if it may.

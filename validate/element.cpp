@@ -74,8 +74,9 @@ struct Step {
 class RunValidator::Walk {
  public:
   Walk(const SGMLrules& rules, const _DocTypeCache& doctype, ParseMessenger* messenger, bool release,
-       parse::_nodepool<_Storage>* pool)
-      : r_(rules), doctype_(doctype), messenger_(messenger), release_(release), pool_(pool) {}
+       parse::_nodepool<_Storage>* pool, ModelPatterns* patterns)
+      : r_(rules), doctype_(doctype), messenger_(messenger), release_(release), pool_(pool),
+        patterns_(patterns ? patterns : &ownPatterns_) {}
 
   // The document element, opened at the first node that arrives; content
   // null: that node is its content too.
@@ -273,25 +274,24 @@ class RunValidator::Walk {
   // Elements closed while stepping on a node, to be freed when the walk
   // is done with it.
   std::vector<ParseNode*> closed_;
-  // A matcher of each element type's model met so far, without input: the
-  // pattern of the matchers of the elements of that type.
+  // What is read from content models: the processor's, kept for its
+  // documents, or the walk's own.
+  ModelPatterns ownPatterns_;
+  ModelPatterns* patterns_;
+
   // Per element type: the matcher read from its model, and those of closed
   // elements, cleared, for the next elements of the type (a matcher with its
   // memo is a handful of allocations, and most elements are small).
   struct Models {
-    std::unique_ptr<ModelMatcher> pattern;
+    std::shared_ptr<const ModelMatcher> pattern;
     std::vector<std::unique_ptr<ModelMatcher>> spare;
   };
   std::unordered_map<const _Element*, Models> models_;
 
-  // The names each element type's model requires, as requiredNames finds
-  // them, read once per type: an omitted start tag is looked for whenever a
-  // child does not fit.
-  struct Required {
-    stl::_vector<stl::String> names;
-    bool tooDeep = false;
-  };
-  std::unordered_map<const _Element*, std::unique_ptr<Required>> required_;
+  // The names each element type's model requires, looked up once per type:
+  // an omitted start tag is looked for whenever a child does not fit.
+  using Required = ModelPatterns::Required;
+  std::unordered_map<const _Element*, std::shared_ptr<const Required>> required_;
 
   // Each element type's attribute definition list (or none), looked up
   // once: a document's tags name a few types again and again.
@@ -303,11 +303,8 @@ class RunValidator::Walk {
   }
 
   const Required& requiredFor(const _Element& e) {
-    std::unique_ptr<Required>& r = required_[&e];
-    if (!r) {
-      r = std::make_unique<Required>();
-      (void)requiredNames(e.contentModel.view(), r->names, &r->tooDeep);
-    }
+    std::shared_ptr<const Required>& r = required_[&e];
+    if (!r) r = patterns_->required(e.contentModel.view());
     return *r;
   }
 
@@ -353,7 +350,7 @@ class RunValidator::Walk {
       m.spare.pop_back();
       return reused;
     }
-    if (!m.pattern) m.pattern = std::make_unique<ModelMatcher>(e.contentModel.view());
+    if (!m.pattern) m.pattern = patterns_->matcher(e.contentModel.view());
     return m.pattern->fresh();
   }
   void giveBack(Frame& f) {
@@ -721,7 +718,7 @@ ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype,
                            bool netEnabled, bool* tooDeep) {
   if (tooDeep) *tooDeep = false;
   if (!content) return nullptr;
-  RunValidator::Walk walk(rules, doctype, messenger, false, nullptr);
+  RunValidator::Walk walk(rules, doctype, messenger, false, nullptr, nullptr);
   walk.begin(element, content, expectStartTag, netEnabled);
   for (ParseNode* n = node; n && walk.listening();) {
     // Read before the walk moves n into an element.
@@ -735,8 +732,9 @@ ParseNode* validateElement(const SGMLrules& rules, const _DocTypeCache& doctype,
 }
 
 RunValidator::RunValidator(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
-                           ParseMessenger* messenger, bool release, parse::_nodepool<_Storage>* pool)
-    : walk_(std::make_unique<Walk>(rules, doctype, messenger, release, pool)) {
+                           ParseMessenger* messenger, bool release, parse::_nodepool<_Storage>* pool,
+                           ModelPatterns* patterns)
+    : walk_(std::make_unique<Walk>(rules, doctype, messenger, release, pool, patterns)) {
   walk_->begin(element, nullptr, true, false);
 }
 

@@ -9,6 +9,7 @@
 #include "grammar/compact_tree.h"
 #include "parse/rule.h"
 
+class ModelPatterns;
 class SGMLrules;
 struct _DocTypeCache;
 struct _Element;
@@ -56,8 +57,11 @@ class RunValidator {
  public:
   // pool (optional): where what the walk frees goes, for the parse that
   // feeds it to make its next nodes of; it must outlive the validator.
+  // patterns (optional): what is read from content models, kept beyond the
+  // run (the processor's); without it, the run reads its own.
   RunValidator(const SGMLrules& rules, const _DocTypeCache& doctype, const _Element& element,
-               ParseMessenger* messenger, bool release, parse::_nodepool<_Storage>* pool = nullptr);
+               ParseMessenger* messenger, bool release, parse::_nodepool<_Storage>* pool = nullptr,
+               ModelPatterns* patterns = nullptr);
   ~RunValidator();
   RunValidator(const RunValidator&) = delete;
   RunValidator& operator=(const RunValidator&) = delete;

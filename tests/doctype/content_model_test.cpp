@@ -509,6 +509,36 @@ TEST(ContentModelTest, RequiredNamesInTheOrderFound) {
   EXPECT_FALSE(ok);
 }
 
+// What a pattern's matchers accept of names ("A B" for A, B).
+int32_t acceptedBy(const ModelMatcher& pattern, const std::vector<std::string>& names) {
+  std::unique_ptr<ModelMatcher> m = pattern.fresh();
+  for (const std::string& n : names) m->append(n);
+  return m->match();
+}
+
+TEST(ModelPatternsTest, OneReadingPerModelTextKeptWithinItsBounds) {
+  ModelPatterns p;
+  const std::shared_ptr<const ModelMatcher> ab = p.matcher("(A,B)");
+  EXPECT_EQ(p.matcher("(A,B)"), ab);
+  const std::shared_ptr<const ModelMatcher> ba = p.matcher("(B,A)");
+  EXPECT_NE(ba, ab);
+  EXPECT_EQ(acceptedBy(*ab, {"A", "B"}), 4);
+  EXPECT_EQ(acceptedBy(*ba, {"A", "B"}), 0);
+  EXPECT_EQ(p.required("(A,B)")->names.count(), 2);
+  EXPECT_EQ(p.required("(B|A)")->names.count(), 0);
+
+  // Past the bound in models, or in their text, everything kept is dropped;
+  // what was handed out stays with its holders.
+  for (size_t i = 0; i < ModelPatterns::MaxModels; ++i) (void)p.matcher("(X" + std::to_string(i) + ")");
+  EXPECT_LE(p.size(), ModelPatterns::MaxModels + 2);
+  EXPECT_NE(p.matcher("(A,B)"), ab);
+  EXPECT_EQ(acceptedBy(*ab, {"A", "B"}), 4);
+  const std::string longModel = "(" + std::string(ModelPatterns::MaxModelText / 2, 'L');
+  const std::shared_ptr<const ModelMatcher> first = p.matcher(longModel + "1)");
+  (void)p.matcher(longModel + "2)");
+  EXPECT_NE(p.matcher(longModel + "1)"), first);
+}
+
 // Start tags as validation leaves them under an element's start tag.
 class ContentTreeTest : public ::testing::Test {
  protected:
