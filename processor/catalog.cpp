@@ -1,5 +1,7 @@
 #include "processor/catalog.h"
 
+#include <string_view>
+
 #include "parse/limits.h"
 #include "parse/text_file.h"
 
@@ -12,17 +14,17 @@ bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 // The line of text that starts at *begin, which then moves to the next line:
 // at most MaxCatalogLine characters take part, the rest of a longer line is
 // skipped; the line feed and a carriage return before it are not part of
-// the line.
-stl::_string<char> nextLine(const stl::_string<char>& text, int32_t* begin) {
+// the line. A view into text: a lookup reads every line of the catalog.
+std::string_view nextLine(const stl::_string<char>& text, int32_t* begin) {
   const char* t = text.c_str();
   const int32_t n = text.length();
   int32_t end = *begin;
   while (end < n && t[end] != '\n') ++end;
   int32_t take = end - *begin;
   if (take > parse::MaxCatalogLine) take = parse::MaxCatalogLine;
-  stl::_string<char> line(t + *begin, take);
+  std::string_view line(t + *begin, size_t(take));
   *begin = end + 1;
-  if (line.length() > 0 && line[line.length() - 1] == '\r') line.erase(line.length() - 1, 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
 
@@ -35,9 +37,9 @@ bool findDocType(const stl::_string<char>& directory, const stl::_string<char>& 
   stl::_string<char> text;
   if (!parse::readTextFile((directory + "catalog").c_str(), text)) return false;
   for (int32_t begin = 0; begin < text.length();) {
-    const stl::_string<char> line = nextLine(text, &begin);
-    const char* t = line.c_str();
-    int32_t n = line.length();
+    const std::string_view line = nextLine(text, &begin);
+    const char* t = line.data();
+    const int32_t n = int32_t(line.size());
     if (keyword.length() == 0 || n < keyword.length() ||
         stl::StrNICmp(t, keyword.c_str(), size_t(keyword.length())) != 0)
       continue;
@@ -48,7 +50,7 @@ bool findDocType(const stl::_string<char>& directory, const stl::_string<char>& 
       continue;
     i += literal.length();
     while (i < n && isWhite(t[i])) ++i;
-    stl::_string<char> file(line, i, -1);
+    stl::_string<char> file(t + i, n - i);
     file.trim(" \"");
     path = directory + file;
     return true;
