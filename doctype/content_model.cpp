@@ -985,6 +985,7 @@ void ModelPatterns::roomFor(Kept<T>& map, size_t& text, size_t length) {
 }
 
 std::shared_ptr<const ModelMatcher> ModelPatterns::matcher(std::string_view model) {
+  if (model.size() > MaxKeptModel) return std::make_shared<const ModelMatcher>(model);
   const std::string key(model);
   auto found = matchers_.find(key);
   if (found != matchers_.end()) return found->second;
@@ -996,12 +997,17 @@ std::shared_ptr<const ModelMatcher> ModelPatterns::matcher(std::string_view mode
 }
 
 std::shared_ptr<const ModelPatterns::Required> ModelPatterns::required(std::string_view model) {
+  const auto read = [model] {
+    auto made = std::make_shared<Required>();
+    (void)requiredNames(model, made->names, &made->tooDeep);
+    return made;
+  };
+  if (model.size() > MaxKeptModel) return read();
   const std::string key(model);
   auto found = required_.find(key);
   if (found != required_.end()) return found->second;
   roomFor(required_, requiredText_, key.size());
-  auto made = std::make_shared<Required>();
-  (void)requiredNames(model, made->names, &made->tooDeep);
+  std::shared_ptr<const Required> made = read();
   requiredText_ += key.size();
   required_.emplace(key, made);
   return made;

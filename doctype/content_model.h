@@ -111,9 +111,13 @@ class ModelPatterns {
 
   // What is kept at most, in models and in their text: internal subsets can
   // declare any number of models, which past either bound are all dropped
-  // to make room. What was handed out stays valid with its holders.
+  // to make room, and models of any length, of which the longer are read
+  // for the caller alone (the models a document of a real definition uses
+  // come to a few kilobytes). What was handed out stays valid with its
+  // holders.
   static constexpr size_t MaxModels = 4096;
-  static constexpr size_t MaxModelText = size_t(4) << 20;
+  static constexpr size_t MaxModelText = size_t(1) << 20;
+  static constexpr size_t MaxKeptModel = size_t(64) << 10;
   size_t size() const { return matchers_.size() + required_.size(); }
 
  private:

@@ -533,10 +533,19 @@ TEST(ModelPatternsTest, OneReadingPerModelTextKeptWithinItsBounds) {
   EXPECT_LE(p.size(), ModelPatterns::MaxModels + 2);
   EXPECT_NE(p.matcher("(A,B)"), ab);
   EXPECT_EQ(acceptedBy(*ab, {"A", "B"}), 4);
-  const std::string longModel = "(" + std::string(ModelPatterns::MaxModelText / 2, 'L');
-  const std::shared_ptr<const ModelMatcher> first = p.matcher(longModel + "1)");
-  (void)p.matcher(longModel + "2)");
-  EXPECT_NE(p.matcher(longModel + "1)"), first);
+  const std::string longModel = "(" + std::string(ModelPatterns::MaxKeptModel - 4, 'L');
+  const std::shared_ptr<const ModelMatcher> first = p.matcher(longModel + "0)");
+  EXPECT_EQ(p.matcher(longModel + "0)"), first);
+  for (size_t i = 1; i * ModelPatterns::MaxKeptModel <= ModelPatterns::MaxModelText; ++i)
+    (void)p.matcher(longModel + std::to_string(i) + ")");
+  EXPECT_NE(p.matcher(longModel + "0)"), first);
+  // A longer model is read for its caller alone, and still read right.
+  const std::string tooLong = "(" + std::string(ModelPatterns::MaxKeptModel, 'L') + ",B)";
+  const std::shared_ptr<const ModelMatcher> once = p.matcher(tooLong);
+  EXPECT_NE(p.matcher(tooLong), once);
+  EXPECT_EQ(acceptedBy(*once, {std::string(ModelPatterns::MaxKeptModel, 'L'), "B"}),
+            int32_t(ModelPatterns::MaxKeptModel) + 3);
+  EXPECT_EQ(p.required(tooLong)->names.count(), 2);
 }
 
 // Start tags as validation leaves them under an element's start tag.
