@@ -44,6 +44,38 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
     t.append(rest.rbegin(), rest.rend());
     text.assign(t.data(), int32_t(t.size()));
   };
+  // Where the ")" that ends a name group lies: the nearest at or below a
+  // place of rest. Each byte is searched once while it stays: a literal
+  // whose replacements bring "%(" again and again with no ")" after them
+  // was otherwise searched to its end at every one (a second for a literal
+  // of a few hundred bytes). rest changes only at its end, so what a search
+  // learnt below the end holds until the end drops below it. Known: no ")"
+  // in rest(closeAt, searchedTo], and rest[closeAt] is ")" (or closeAt is
+  // -1: none); nothing is known while searchedTo is -1.
+  std::ptrdiff_t searchedTo = -1;
+  std::ptrdiff_t closeAt = -1;
+  const auto drop = [&](size_t n) {
+    rest.resize(rest.size() - n);
+    const std::ptrdiff_t top = std::ptrdiff_t(rest.size()) - 1;
+    if (closeAt > top) searchedTo = closeAt = -1;
+    if (searchedTo > top) searchedTo = top;
+  };
+  const auto closeAtOrBelow = [&](std::ptrdiff_t q) {
+    std::ptrdiff_t low = 0;
+    if (searchedTo >= 0 && q >= closeAt) {
+      if (q <= searchedTo) return closeAt;
+      low = searchedTo + 1;
+    } else {
+      closeAt = -1;
+    }
+    for (std::ptrdiff_t k = q; k >= low; --k)
+      if (rest[size_t(k)] == ')') {
+        closeAt = k;
+        break;
+      }
+    searchedTo = q;
+    return closeAt;
+  };
   int32_t replacements = 0;
   while (!rest.empty()) {
     if (rest.back() != '%') {
@@ -51,19 +83,19 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
       const size_t next = rest.find_last_of('%');
       const size_t n = next == std::string::npos ? rest.size() : rest.size() - 1 - next;
       done.append(rest.rbegin(), rest.rbegin() + std::ptrdiff_t(n));
-      rest.resize(rest.size() - n);
+      drop(n);
       continue;
     }
     size_t i = 1;
     // A name group before the name is skipped, as in a reference outside
     // a literal.
     if (i < rest.size() && ahead(i) == '(') {
-      const size_t close = rest.find_last_of(')', rest.size() - 1 - i);
-      i = close == std::string::npos ? rest.size() : rest.size() - close;
+      const std::ptrdiff_t close = closeAtOrBelow(std::ptrdiff_t(rest.size() - 1 - i));
+      i = close < 0 ? rest.size() : rest.size() - size_t(close);
     }
     if (i >= rest.size() || !isLetter(ahead(i))) {
       done += '%';
-      rest.pop_back();
+      drop(1);
       continue;
     }
     size_t j = i;
@@ -75,7 +107,7 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
     const _Entity* e = findEntity(*s.doctype, _Entity::Parameter, name.c_str());
     if (!e || e->textKind == _Entity::External) {
       done += '%';
-      rest.pop_back();
+      drop(1);
       continue;
     }
     // The replacement is read again, so an entity whose text refers to
@@ -88,8 +120,8 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
                              "Entity \"" + name + "\" makes a literal too long, unable to continue.");
       return parse::Error;
     }
-    rest.resize(rest.size() - j);
-    if (!rest.empty() && rest.back() == ';') rest.pop_back();
+    drop(j);
+    if (!rest.empty() && rest.back() == ';') drop(1);
     rest.append(std::string_view(e->text.c_str(), size_t(e->text.length())).rbegin(),
                 std::string_view(e->text.c_str(), size_t(e->text.length())).rend());
   }

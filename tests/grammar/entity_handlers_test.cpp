@@ -195,11 +195,15 @@ TEST_F(EntityHandlersTest, ParameterReferencesInsideLiteralsAreReplaced) {
       {"%ext;", "%ext;"},              // an external entity is not read into a literal
       {"5% off %1 %", "5% off %1 %"},  // "%" before no name
       {"%zz;", "%zz;"},                // unknown: stays, without a message
+      // A group that does not close, then one that a replacement brings
+      // where the first was looked for in vain.
+      {"%(x %grp;", "%(x AA"},
   };
-  // NEST is declared before A: its literal keeps "%a;" until R's literal
-  // replaces NEST and scans the replacement again.
+  // NEST and GRP are declared before A: their literals keep "%a;" until
+  // R's literal replaces them and scans the replacement again.
   const std::string declarations =
-      "<!ENTITY % nest \"N%a;N\"><!ENTITY % a \"AA\"><!ENTITY g \"G\"><!ENTITY % ext SYSTEM \"e.ent\">";
+      "<!ENTITY % nest \"N%a;N\"><!ENTITY % grp \"%(b)a;\"><!ENTITY % a \"AA\"><!ENTITY g \"G\">"
+      "<!ENTITY % ext SYSTEM \"e.ent\">";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.literal);
     _DocTypeCache doctype("t");
@@ -252,7 +256,7 @@ bool replacedInPlace(std::string& text, const std::map<std::string, std::string>
 // is what replacing in place gives, names running on from a replacement
 // into the text after it included.
 TEST_F(EntityHandlersTest, LiteralsAreReplacedAsInPlace) {
-  const char* pieces[] = {"a", "b", "ab", "c", "%", "%", ";", "(", ")", " ", "x", "-", "1", "%a", "%b;", "%(c)"};
+  const char* pieces[] = {"a", "b", "ab", "c", "%", "%", ";", "(", ")", " ", "x", "-", "1", "%a", "%b;", "%(c)", "%(", "%(b"};
   const char* names[] = {"a", "b", "ab", "c", "bc"};
   uint32_t state = 3;
   auto next = [&state](uint32_t n) {
