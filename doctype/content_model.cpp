@@ -977,40 +977,31 @@ bool requiredNames(std::string_view model, stl::_vector<stl::String>& out, bool*
   return ok;
 }
 
-template <typename T>
-void ModelPatterns::roomFor(Kept<T>& map, size_t& text, size_t length) {
-  if (map.size() < MaxModels && text + length <= MaxModelText) return;
-  map.clear();
-  text = 0;
+template <typename T, typename Read>
+std::shared_ptr<const T> ModelPatterns::keptOrRead(Kept<T>& map, size_t& text, std::string_view model, Read read) {
+  if (model.size() > MaxKeptModel) return read();
+  auto found = map.find(model);
+  if (found != map.end()) return found->second;
+  if (map.size() >= MaxModels || text + model.size() > MaxModelText) {
+    map.clear();
+    text = 0;
+  }
+  std::shared_ptr<const T> made = read();
+  text += model.size();
+  map.emplace(std::string(model), made);
+  return made;
 }
 
 std::shared_ptr<const ModelMatcher> ModelPatterns::matcher(std::string_view model) {
-  if (model.size() > MaxKeptModel) return std::make_shared<const ModelMatcher>(model);
-  const std::string key(model);
-  auto found = matchers_.find(key);
-  if (found != matchers_.end()) return found->second;
-  roomFor(matchers_, matcherText_, key.size());
-  auto made = std::make_shared<const ModelMatcher>(model);
-  matcherText_ += key.size();
-  matchers_.emplace(key, made);
-  return made;
+  return keptOrRead(matchers_, matcherText_, model, [model] { return std::make_shared<const ModelMatcher>(model); });
 }
 
 std::shared_ptr<const ModelPatterns::Required> ModelPatterns::required(std::string_view model) {
-  const auto read = [model] {
+  return keptOrRead(required_, requiredText_, model, [model] {
     auto made = std::make_shared<Required>();
     (void)requiredNames(model, made->names, &made->tooDeep);
     return made;
-  };
-  if (model.size() > MaxKeptModel) return read();
-  const std::string key(model);
-  auto found = required_.find(key);
-  if (found != required_.end()) return found->second;
-  roomFor(required_, requiredText_, key.size());
-  std::shared_ptr<const Required> made = read();
-  requiredText_ += key.size();
-  required_.emplace(key, made);
-  return made;
+  });
 }
 
 bool childAllowed(const SGMLrules& rules, const _DocTypeCache& /*doctype*/, std::string_view model,

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,11 +122,17 @@ class ModelPatterns {
   size_t size() const { return matchers_.size() + required_.size(); }
 
  private:
+  // Looked up by the model's text as the caller has it, without a copy.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
   template <typename T>
-  using Kept = std::unordered_map<std::string, std::shared_ptr<const T>>;
-  // Makes room for one more model of length bytes in map.
-  template <typename T>
-  void roomFor(Kept<T>& map, size_t& text, size_t length);
+  using Kept = std::unordered_map<std::string, std::shared_ptr<const T>, TextHash, std::equal_to<>>;
+  // What map keeps for model, read (by read()) and kept, within the
+  // bounds, the first time; text is the length of the models map keeps.
+  template <typename T, typename Read>
+  std::shared_ptr<const T> keptOrRead(Kept<T>& map, size_t& text, std::string_view model, Read read);
 
   Kept<ModelMatcher> matchers_;
   Kept<Required> required_;
