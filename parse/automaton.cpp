@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace parse {
 
@@ -464,9 +465,82 @@ const TableFacts& factsOf(const unsigned char* translate) {
   return *kept.facts;
 }
 
+// An automaton being compiled, and then the owner of its tables.
+struct Owned {
+  Automaton::Tables t;
+  std::vector<uint16_t> next;
+  std::vector<uint8_t> accepts, acceptsAtEnd, stays;
+  std::vector<int32_t> loopOf;
+  std::vector<Automaton::Leaving> leaving;
+  Automaton automaton{Automaton::Tables{}};
+
+  // The finished automaton, over the tables made here.
+  std::shared_ptr<const Automaton> seal(std::shared_ptr<Owned> self) {
+    t.next = next.data();
+    t.accepts = accepts.data();
+    t.acceptsAtEnd = acceptsAtEnd.data();
+    t.loopOf = loopOf.empty() ? nullptr : loopOf.data();
+    t.stays = stays.empty() ? nullptr : stays.data();
+    t.leaving = leaving.empty() ? nullptr : leaving.data();
+    t.loops = int32_t(leaving.size());
+    automaton = Automaton(t);
+    return std::shared_ptr<const Automaton>(std::move(self), &automaton);
+  }
+};
+
+// The start sets, asked of every terminal as a grammar is built, found
+// once for an automaton that many terminals share.
+void summarize(Owned& a) {
+  const size_t width = size_t(a.t.classes);
+  for (int32_t s = 1; s < a.t.states; ++s) {
+    if (!a.accepts[size_t(s)] || !a.acceptsAtEnd[size_t(s)]) continue;
+    bool exits = false;
+    for (size_t c = 0; c < width && !exits; ++c) exits = a.next[size_t(s) * width + c] != 0;
+    if (!exits) a.accepts[size_t(s)] = 2;
+  }
+  for (int i = 0; i < 4; ++i) a.t.start[i] = a.t.certain[i] = 0;
+  for (int b = 0; b < 256; ++b) {
+    const uint16_t s = a.next[width + a.t.classOf[b]];
+    if (s == 0) continue;
+    a.t.start[b >> 6] |= uint64_t(1) << (b & 63);
+    if (a.accepts[s] && a.acceptsAtEnd[s]) a.t.certain[b >> 6] |= uint64_t(1) << (b & 63);
+  }
+}
+
+// A text run such as data between tags stays in one state for most of its
+// bytes; following the table there makes each byte wait for the previous
+// one's transition. A state that goes back to itself gets the table of the
+// bytes that keep it there, read without that wait.
+void findLoops(Owned& a) {
+  const size_t width = size_t(a.t.classes);
+  a.loopOf.assign(size_t(a.t.states), -1);
+  for (int32_t s = 1; s < a.t.states; ++s) {
+    bool loops = false;
+    for (size_t c = 0; c < width && !loops; ++c) loops = a.next[size_t(s) * width + c] == s;
+    if (!loops) continue;
+    a.loopOf[size_t(s)] = int32_t(a.stays.size() / 256);
+    Automaton::Leaving leaving;
+    for (int b = 0; b < 256; ++b) {
+      const bool stays = a.next[size_t(s) * width + a.t.classOf[b]] == s;
+      a.stays.push_back(stays ? 1 : 0);
+      if (stays) continue;
+      if (leaving.count >= 0 && leaving.count < Automaton::MaxLeaving)
+        leaving.bytes[leaving.count++] = uint8_t(b);
+      else
+        leaving.count = -1;
+    }
+    if (leaving.count < 0) leaving.count = 0;
+    // Unused places repeat a leaving byte: a comparison with it finds
+    // nothing new.
+    for (int32_t k = leaving.count; k > 0 && k < Automaton::MaxLeaving; ++k) leaving.bytes[k] = leaving.bytes[0];
+    a.leaving.push_back(leaving);
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t length, const unsigned char* translate) {
+std::shared_ptr<const Automaton> Automaton::compile(const char* pattern, int32_t length,
+                                                    const unsigned char* translate) {
   if (length <= 0) return nullptr;
   const TableFacts& facts = factsOf(translate);
   if (!facts.lettersOnly) return nullptr;
@@ -487,7 +561,8 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   // behave alike in every state. Each set splits off, from every class, the
   // bytes it holds; only its own bytes are visited, which for the literals
   // that make up most of a grammar is one or two.
-  std::unique_ptr<Automaton> a(new Automaton());
+  auto owned = std::make_shared<Owned>();
+  Owned& a = *owned;
   const int32_t* begin = facts.begin;
   const uint8_t* preimage = facts.preimage;
   int32_t classOf[256] = {};
@@ -513,9 +588,9 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
       c = classes++;
       representative.push_back(translate ? translate[b] : static_cast<unsigned char>(b));
     }
-    a->classOf_[b] = static_cast<uint8_t>(c);
+    a.t.classOf[b] = static_cast<uint8_t>(c);
   }
-  a->classes_ = classes;
+  a.t.classes = classes;
   // member[set * classes + class]: the class's bytes belong to the set.
   std::vector<uint8_t> member(parser.sets.size() * size_t(classes));
   for (size_t k = 0; k < parser.sets.size(); ++k)
@@ -528,18 +603,18 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   std::vector<int32_t> run;
   if (setRun(parser.nodes, root, run)) {
     const size_t n = run.size();
-    a->states_ = int32_t(n) + 2;
-    a->run_ = int32_t(n);
-    a->next_.assign(size_t(a->states_) * size_t(classes), 0);
-    a->accepts_.assign(size_t(a->states_), 0);
-    a->acceptsAtEnd_.assign(size_t(a->states_), 0);
-    a->accepts_[n + 1] = a->acceptsAtEnd_[n + 1] = 1;
+    a.t.states = int32_t(n) + 2;
+    a.t.run = int32_t(n);
+    a.next.assign(size_t(a.t.states) * size_t(classes), 0);
+    a.accepts.assign(size_t(a.t.states), 0);
+    a.acceptsAtEnd.assign(size_t(a.t.states), 0);
+    a.accepts[n + 1] = a.acceptsAtEnd[n + 1] = 1;
     for (size_t k = 0; k < n; ++k)
       for (int32_t c = 0; c < classes; ++c)
         if (member[size_t(run[k]) * size_t(classes) + size_t(c)])
-          a->next_[(k + 1) * size_t(classes) + size_t(c)] = static_cast<uint16_t>(k + 2);
-    a->summarize();
-    return a;
+          a.next[(k + 1) * size_t(classes) + size_t(c)] = static_cast<uint16_t>(k + 2);
+    summarize(a);
+    return a.seal(std::move(owned));
   }
 
   // Subset construction. State 1, the start, is the only one whose anchors
@@ -550,8 +625,8 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   auto addState = [&](std::vector<int32_t> in, bool atStart) {
     std::vector<int32_t> atEnd = in;
     nfa.close(atEnd, atStart, true, mark);
-    a->accepts_.push_back(nfa.accepts(in) ? 1 : 0);
-    a->acceptsAtEnd_.push_back(nfa.accepts(atEnd) ? 1 : 0);
+    a.accepts.push_back(nfa.accepts(in) ? 1 : 0);
+    a.acceptsAtEnd.push_back(nfa.accepts(atEnd) ? 1 : 0);
     sets.push_back(std::move(in));
     return int32_t(sets.size()) - 1;
   };
@@ -564,7 +639,7 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
   std::vector<int32_t> next;
   for (size_t d = 1; d < sets.size(); ++d) {
     if (int32_t(sets.size()) > MaxStates) return nullptr;
-    a->next_.resize(sets.size() * size_t(classes), 0);
+    a.next.resize(sets.size() * size_t(classes), 0);
     for (int32_t c = 0; c < classes; ++c) {
       next.clear();
       for (int32_t s : sets[d]) {
@@ -586,64 +661,15 @@ std::unique_ptr<Automaton> Automaton::compile(const char* pattern, int32_t lengt
           ids.emplace(next, target);
         }
       }
-      a->next_.resize(sets.size() * size_t(classes), 0);
-      a->next_[d * size_t(classes) + size_t(c)] = static_cast<uint16_t>(target);
+      a.next.resize(sets.size() * size_t(classes), 0);
+      a.next[d * size_t(classes) + size_t(c)] = static_cast<uint16_t>(target);
     }
   }
-  a->states_ = int32_t(sets.size());
-  a->next_.resize(size_t(a->states_) * size_t(classes), 0);
-  a->findLoops();
-  a->summarize();
-  return a;
-}
-
-// The start sets, asked of every terminal as a grammar is built, found
-// once for an automaton that many terminals share.
-void Automaton::summarize() {
-  const size_t width = size_t(classes_);
-  for (int32_t s = 1; s < states_; ++s) {
-    if (!accepts_[size_t(s)] || !acceptsAtEnd_[size_t(s)]) continue;
-    bool exits = false;
-    for (size_t c = 0; c < width && !exits; ++c) exits = next_[size_t(s) * width + c] != 0;
-    if (!exits) accepts_[size_t(s)] = 2;
-  }
-  for (int i = 0; i < 4; ++i) start_[i] = certain_[i] = 0;
-  for (int b = 0; b < 256; ++b) {
-    const uint16_t s = next_[size_t(classes_) + classOf_[b]];
-    if (s == 0) continue;
-    start_[b >> 6] |= uint64_t(1) << (b & 63);
-    if (accepts_[s] && acceptsAtEnd_[s]) certain_[b >> 6] |= uint64_t(1) << (b & 63);
-  }
-}
-
-// A text run such as data between tags stays in one state for most of its
-// bytes; following the table there makes each byte wait for the previous
-// one's transition. A state that goes back to itself gets the table of the
-// bytes that keep it there, read without that wait.
-void Automaton::findLoops() {
-  const size_t width = size_t(classes_);
-  loopOf_.assign(size_t(states_), -1);
-  for (int32_t s = 1; s < states_; ++s) {
-    bool loops = false;
-    for (size_t c = 0; c < width && !loops; ++c) loops = next_[size_t(s) * width + c] == s;
-    if (!loops) continue;
-    loopOf_[size_t(s)] = int32_t(stays_.size() / 256);
-    Leaving leaving;
-    for (int b = 0; b < 256; ++b) {
-      const bool stays = next_[size_t(s) * width + classOf_[b]] == s;
-      stays_.push_back(stays ? 1 : 0);
-      if (stays) continue;
-      if (leaving.count >= 0 && leaving.count < MaxLeaving)
-        leaving.bytes[leaving.count++] = uint8_t(b);
-      else
-        leaving.count = -1;
-    }
-    if (leaving.count < 0) leaving.count = 0;
-    // Unused places repeat a leaving byte: a comparison with it finds
-    // nothing new.
-    for (int32_t k = leaving.count; k > 0 && k < MaxLeaving; ++k) leaving.bytes[k] = leaving.bytes[0];
-    leaving_.push_back(leaving);
-  }
+  a.t.states = int32_t(sets.size());
+  a.next.resize(size_t(a.t.states) * size_t(classes), 0);
+  findLoops(a);
+  summarize(a);
+  return a.seal(std::move(owned));
 }
 
 // The first byte from i on that leaves a looping state (length when none):
@@ -670,46 +696,46 @@ uint32_t Automaton::skipStaying(const unsigned char* p, uint32_t i, uint32_t len
 }
 
 void Automaton::startBytes(uint64_t set[4], bool& empty) const {
-  for (int i = 0; i < 4; ++i) set[i] = start_[i];
-  empty = accepts_[1] != 0;
+  for (int i = 0; i < 4; ++i) set[i] = t_.start[i];
+  empty = t_.accepts[1] != 0;
 }
 
 void Automaton::certainBytes(uint64_t set[4]) const {
-  for (int i = 0; i < 4; ++i) set[i] = certain_[i];
+  for (int i = 0; i < 4; ++i) set[i] = t_.certain[i];
 }
 
 int32_t Automaton::match(const char* text, uint32_t length, uint32_t* read) const {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
-  const uint16_t* next = next_.data();
-  const size_t width = size_t(classes_);
+  const uint16_t* next = t_.next;
+  const size_t width = size_t(t_.classes);
   // A run matches its length or nothing: only its last state accepts.
-  if (run_ > 0) {
-    if (length < uint32_t(run_)) {
+  if (t_.run > 0) {
+    if (length < uint32_t(t_.run)) {
       if (read) *read = length + 1;
       return -1;
     }
-    for (int32_t k = 0; k < run_; ++k)
-      if (next[size_t(k + 1) * width + classOf_[p[k]]] == 0) {
+    for (int32_t k = 0; k < t_.run; ++k)
+      if (next[size_t(k + 1) * width + t_.classOf[p[k]]] == 0) {
         if (read) *read = uint32_t(k) + 1;
         return -1;
       }
-    if (read) *read = uint32_t(run_);
-    return run_;
+    if (read) *read = uint32_t(t_.run);
+    return t_.run;
   }
   int32_t last = -1;
   uint32_t state = 1;
   for (uint32_t i = 0;;) {
-    if (accepts_[state] == 2) {
+    if (t_.accepts[state] == 2) {
       if (read) *read = i;
       return int32_t(i);
     }
     if (i == length) {
-      if (acceptsAtEnd_[state]) last = int32_t(i);
+      if (t_.acceptsAtEnd[state]) last = int32_t(i);
       if (read) *read = length + 1;
       return last;
     }
-    if (accepts_[state]) last = int32_t(i);
-    const uint32_t to = next[state * width + classOf_[p[i]]];
+    if (t_.accepts[state]) last = int32_t(i);
+    const uint32_t to = next[state * width + t_.classOf[p[i]]];
     if (to == 0) {
       if (read) *read = i + 1;
       return last;
@@ -718,8 +744,8 @@ int32_t Automaton::match(const char* text, uint32_t length, uint32_t* read) cons
     // Staying in a state, the walk would find the same acceptance at every
     // byte: the last one is the one that counts, and the loop above sets it.
     if (to == state) {
-      const size_t loop = size_t(loopOf_[state]);
-      i = skipStaying(p, i, length, stays_.data() + loop * 256, leaving_[loop]);
+      const size_t loop = size_t(t_.loopOf[state]);
+      i = skipStaying(p, i, length, t_.stays + loop * 256, t_.leaving[loop]);
     }
     state = to;
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "parse/automaton.h"
+#include "parse/precompiled_automata.h"
 
 namespace parse {
 
@@ -44,9 +45,10 @@ bool byteLocale() {
          isByteLocaleName(nl_langinfo(_NL_LOCALE_NAME(LC_COLLATE)));
 }
 
-// The automata built so far on this thread, by pattern and table, with null
-// for a pattern the automaton declined. A grammar repeats many literals (">",
-// "\\(", ...), and each processor of a host builds its own grammar. One cache
+// The automata compiled so far on this thread, by pattern and table, with
+// null for a pattern the automaton declined: those of the patterns the build
+// did not precompile, and all of them in the program that precompiles the
+// grammar's, which repeats many literals (">", "\\(", ...). One cache
 // per thread, not per process: processors in several threads build their
 // grammars at the same moment, so a shared cache would save them no
 // compiling, only make them queue for its lock at every pattern.
@@ -62,6 +64,11 @@ class AutomatonCache {
   }
   void add(const std::string& key, const unsigned char* translate, std::shared_ptr<const Automaton> automaton) {
     cacheFor(translate).emplace(key, std::move(automaton));
+  }
+  template <typename Each>
+  void visit(Each&& each) const {
+    for (const auto& [pattern, automaton] : plain_) each(false, std::string_view(pattern), automaton.get());
+    for (const auto& [pattern, automaton] : folding_) each(true, std::string_view(pattern), automaton.get());
   }
 
  private:
@@ -91,6 +98,11 @@ std::string cacheKey(const stl::_string<char>& pattern, const unsigned char* tra
 
 }  // namespace
 
+void forEachCompiledOnThisThread(
+    const std::function<void(bool folding, std::string_view pattern, const Automaton* automaton)>& visit) {
+  automatonCache().visit(visit);
+}
+
 const unsigned char lowerCaseTable[256] = {
 #define ROW(b) \
   makeEntry(b + 0), makeEntry(b + 1), makeEntry(b + 2), makeEntry(b + 3), makeEntry(b + 4), makeEntry(b + 5), \
@@ -101,6 +113,15 @@ const unsigned char lowerCaseTable[256] = {
 #undef ROW
 };
 
+void Matcher::compileOnThisThread(const stl::_string<char>& pattern, const unsigned char* translate) {
+  const std::string key = cacheKey(pattern, translate);
+  // Null when the automaton declined the pattern, here or before.
+  if (!automatonCache().find(key, translate, &automaton_)) {
+    automaton_ = Automaton::compile(pattern.c_str(), pattern.length(), translate);
+    automatonCache().add(key, translate, automaton_);
+  }
+}
+
 struct Matcher::Compiled {
   re_pattern_buffer buffer;
 };
@@ -108,11 +129,12 @@ struct Matcher::Compiled {
 Matcher::Matcher(const stl::_string<char>& pattern, const unsigned char* translate, stl::_string<char>& error,
                  Engine engine) {
   if (engine == Engine::Automatic && byteLocale()) {
-    const std::string key = cacheKey(pattern, translate);
-    // Null when the automaton declined the pattern, here or before.
-    if (!automatonCache().find(key, translate, &automaton_)) {
-      automaton_ = Automaton::compile(pattern.c_str(), pattern.length(), translate);
-      automatonCache().add(key, translate, automaton_);
+    const std::string_view text(pattern.c_str(), size_t(pattern.length()));
+    if (const PrecompiledAutomaton* built = findPrecompiled(text, translate)) {
+      // Constant data: held without an owner.
+      if (built->automaton) automaton_ = std::shared_ptr<const Automaton>(std::shared_ptr<void>(), built->automaton);
+    } else {
+      compileOnThisThread(pattern, translate);
     }
     if (automaton_) return;
   }

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "parse/automaton.h"
 #include "stl/string.h"
@@ -18,6 +20,13 @@ namespace parse {
 // The case-folding table: 'A'..'Z' map to 'a'..'z', every other byte to itself.
 extern const unsigned char lowerCaseTable[256];
 
+
+// Every pattern this thread compiled into an automaton (or tried to: null
+// where the automaton declined it) with no table or with lowerCaseTable:
+// what the build precompiles for the grammar, and what a grammar built from
+// precompiled automata leaves empty.
+void forEachCompiledOnThisThread(
+    const std::function<void(bool folding, std::string_view pattern, const Automaton* automaton)>& visit);
 
 class Matcher {
  public:
@@ -58,6 +67,9 @@ class Matcher {
   bool usesAutomaton() const { return automaton_ != nullptr; }
 
  private:
+  // Sets automaton_ from the automata this thread compiled, compiling the
+  // pattern when it is new here.
+  void compileOnThisThread(const stl::_string<char>& pattern, const unsigned char* translate);
   // Frees GNU regex's compiled pattern.
   void release();
   int32_t matchWithGnuRegex(const char* text, uint32_t length) const;
@@ -65,7 +77,8 @@ class Matcher {
   struct Compiled;
   Compiled* compiled_ = nullptr;
   // Automata never change once built, so every matcher of one pattern and
-  // table shares one, in every grammar built on the same thread.
+  // table shares one: the build's for the grammar's patterns, otherwise one
+  // for every grammar built on the same thread.
   std::shared_ptr<const Automaton> automaton_;
 };
 
