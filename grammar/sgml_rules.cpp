@@ -1,5 +1,7 @@
 #include "grammar/sgml_rules.h"
 
+#include <vector>
+
 #include "grammar/builder.h"
 #include "parse/start_sets.h"
 
@@ -11,9 +13,10 @@ SGMLrules::SGMLrules() {
   linkInstanceRules();
   linkDeclarationRules();
   linkLexicalRules();
-  parse::computeStartSets<_Stream, _Storage>({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(),
-                                              documentTypeDeclarationSubset.get()});
-  markTextOnlyRules({sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(), documentTypeDeclarationSubset.get()});
+  const std::vector<ParseRule*> reachable = parse::reachableRules<_Stream, _Storage>(
+      {sgmlDocument.get(), sgmlSubdocumentEntity.get(), prolog.get(), documentTypeDeclarationSubset.get()});
+  parse::computeStartSets<_Stream, _Storage>(reachable);
+  markTextOnlyRules(reachable);
   // A document enters these at every tag and entity reference of its
   // instance, over the same few texts again and again, and a document type
   // the attribute definitions its parameter entities repeat.

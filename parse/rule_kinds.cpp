@@ -89,7 +89,10 @@ int32_t ProcessRule::parse(ParseSession& s, ParseNode* parent, uint32_t flags, c
 }
 
 void markTextOnlyRules(std::initializer_list<ParseRule*> roots) {
-  const std::vector<ParseRule*> rules = parse::reachableRules<_Stream, _Storage>(roots);
+  markTextOnlyRules(parse::reachableRules<_Stream, _Storage>(roots));
+}
+
+void markTextOnlyRules(const std::vector<ParseRule*>& rules) {
   for (ParseRule* r : rules) {
     const std::type_info& kind = typeid(*r);
     r->plainKind = kind == typeid(ParseRule);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "parse/matcher.h"
 #include "parse/rule.h"
@@ -81,6 +82,8 @@ class Comment : public ParseRule {
 // input, referring only to such rules. Handlers, and kinds this file does
 // not know, read or change more than the text.
 void markTextOnlyRules(std::initializer_list<ParseRule*> roots);
+// The same for rules, every rule reachable from some roots (parse::reachableRules).
+void markTextOnlyRules(const std::vector<ParseRule*>& rules);
 
 // Matches only at the end of the input, consuming nothing.
 class EndOfStream : public ParseRule {

@@ -174,6 +174,8 @@ std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S
   using Expr = stl::_treenode<_parsenode<S, T>>;
   std::vector<Rule*> rules;
   std::unordered_set<Rule*> seen;
+  // A grammar has a few hundred rules: room for them from the start.
+  seen.reserve(1024);
   std::vector<Rule*> work(roots.begin(), roots.end());
   std::vector<const Expr*> exprs;
   while (!work.empty()) {
@@ -195,13 +197,12 @@ std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S
 }
 
 // Fills startFrom, startBytes, emptyBytes, certainBytes, mayBeEmpty and enterBytes of
-// every rule reachable from roots. Sets only grow from nothing until none changes, so rules that refer
-// to each other get the least sets that hold for all of them. Rules never
-// reached keep "anything", which the engine never passes over.
+// rules, every rule reachable from some roots as reachableRules found them. Sets only grow from nothing
+// until none changes, so rules that refer to each other get the least sets that hold for all of them.
+// Rules never reached keep "anything", which the engine never passes over.
 template <typename S, typename T>
-void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
+void computeStartSets(const std::vector<_parserule<S, T>*>& rules) {
   using Rule = _parserule<S, T>;
-  const std::vector<Rule*> rules = reachableRules<S, T>(roots);
 
   for (Rule* r : rules) {
     uint64_t set[4] = {0, 0, 0, 0};
@@ -253,6 +254,12 @@ void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
     r->mayBeEmpty = all;
     for (int i = 0; i < 4; ++i) r->enterBytes[i] = r->startBytes[i] | r->emptyBytes[i];
   }
+}
+
+// The same for every rule reachable from roots.
+template <typename S, typename T>
+void computeStartSets(std::initializer_list<_parserule<S, T>*> roots) {
+  computeStartSets<S, T>(reachableRules<S, T>(roots));
 }
 
 }  // namespace parse
