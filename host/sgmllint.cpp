@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -538,6 +539,16 @@ class SpreadThreads {
 // is done, so output keeps input order and appears as soon as it can, with no
 // thread waking for each file to print it.
 bool runParallel(const Input& in, int jobs, std::vector<FileReport>& reports, std::string& reason) {
+  // Each new thread allocates from an arena of its own, which the C library
+  // grows a page at a time, a system call each, and hands back to the system
+  // whenever 128 KB at its top are free, to fault the same pages in again for
+  // the next file: for 200 small files, some fifty calls and several trims in
+  // the middle of the run, where the threads' time is the run's. An arena
+  // made with a megabyte of room, and freed memory kept until the end, do
+  // without them. (A single thread's heap grows by 128 KB at a time and
+  // gained nothing.)
+  mallopt(M_TOP_PAD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   std::mutex m;
   std::atomic<size_t> nextFile{0};
   size_t nextToPrint = 0;  // guarded by m
