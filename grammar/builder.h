@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "parse/matcher.h"
@@ -34,29 +35,40 @@ struct Expr {
   const char* literal = nullptr;  // a literal, created by `def`
   std::vector<Expr> items;        // operands of an operator
 
-  Expr(int32_t c, std::initializer_list<Expr> operands) : code(c), items(operands) {}
   Expr(ParseRule* r, const char* text) : rule(r), literal(text) {}
+
+ protected:
+  // The operands are taken over, not copied: right-hand sides nest, and a
+  // braced list of operands copied into its parent copied the whole subtree
+  // again at every level.
+  template <typename... Operands>
+  explicit Expr(int32_t c, Operands&&... operands) : code(c) {
+    items.reserve(sizeof...(operands));
+    (items.emplace_back(std::forward<Operands>(operands)), ...);
+  }
 };
 
 // Operators. Each takes its operands as a braced list, which C++ evaluates
 // left to right; the unary ones take exactly one.
 struct Seq : Expr {
-  Seq(std::initializer_list<Expr> operands) : Expr(parse::Sequence, operands) {}
+  template <typename... Operands>
+  Seq(Operands&&... operands) : Expr(parse::Sequence, std::forward<Operands>(operands)...) {}
 };
 struct Choice : Expr {
-  Choice(std::initializer_list<Expr> operands) : Expr(parse::Choice, operands) {}
+  template <typename... Operands>
+  Choice(Operands&&... operands) : Expr(parse::Choice, std::forward<Operands>(operands)...) {}
 };
 struct Star : Expr {
-  Star(std::initializer_list<Expr> operand) : Expr(parse::ZeroOrMore, operand) {}
+  Star(Expr operand) : Expr(parse::ZeroOrMore, std::move(operand)) {}
 };
 struct Plus : Expr {
-  Plus(std::initializer_list<Expr> operand) : Expr(parse::OneOrMore, operand) {}
+  Plus(Expr operand) : Expr(parse::OneOrMore, std::move(operand)) {}
 };
 struct Opt : Expr {
-  Opt(std::initializer_list<Expr> operand) : Expr(parse::Optional, operand) {}
+  Opt(Expr operand) : Expr(parse::Optional, std::move(operand)) {}
 };
 struct Not : Expr {
-  Not(std::initializer_list<Expr> operand) : Expr(parse::Not, operand) {}
+  Not(Expr operand) : Expr(parse::Not, std::move(operand)) {}
 };
 
 // A reference to a named rule.
