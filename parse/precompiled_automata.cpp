@@ -1,7 +1,5 @@
 #include "parse/precompiled_automata.h"
 
-#include <algorithm>
-
 #include "parse/matcher.h"
 
 namespace parse {
@@ -9,14 +7,14 @@ namespace parse {
 const PrecompiledAutomaton* findPrecompiled(std::string_view pattern, const unsigned char* translate) {
   if (translate && translate != lowerCaseTable) return nullptr;
   const bool folding = translate != nullptr;
-  const PrecompiledAutomaton* begin = precompiledAutomata.entries;
-  const PrecompiledAutomaton* end = begin + precompiledAutomata.count;
-  const PrecompiledAutomaton* it =
-      std::lower_bound(begin, end, pattern, [folding](const PrecompiledAutomaton& e, std::string_view p) {
-        return precedes(e.folding, e.pattern, folding, p);
-      });
-  if (it == end || it->folding != folding || it->pattern != pattern) return nullptr;
-  return it;
+  const PrecompiledAutomata& all = precompiledAutomata;
+  if (!all.slots) return nullptr;
+  for (uint32_t i = hashOf(folding, pattern) & all.slotMask;; i = (i + 1) & all.slotMask) {
+    const uint16_t slot = all.slots[i];
+    if (slot == 0) return nullptr;
+    const PrecompiledAutomaton& e = all.entries[slot - 1];
+    if (e.folding == folding && e.pattern == pattern) return &e;
+  }
 }
 
 }  // namespace parse

@@ -18,18 +18,31 @@ struct PrecompiledAutomaton {
   const Automaton* automaton;  // null: the automaton declines the pattern
 };
 
-// Sorted by precedes, so that a pattern is found by binary search.
+// The entries in the order of precedes, and a hash table of them: a grammar
+// looks up hundreds of patterns of a few bytes each.
 struct PrecompiledAutomata {
   const PrecompiledAutomaton* entries;
   size_t count;
+  // An entry's index + 1 at hashOf its pattern masked by slotMask, or at the
+  // next slot free from there (0: free); slotMask + 1 slots, a power of two
+  // at least twice count.
+  const uint16_t* slots;
+  uint32_t slotMask;
 };
+
+inline uint32_t hashOf(bool folding, std::string_view pattern) {
+  uint32_t h = folding ? 0x050c5d1fu : 0x811c9dc5u;
+  for (char c : pattern) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
 
 // Defined by the generated source that the build links into the core, and
 // empty in the program that generates it.
 extern const PrecompiledAutomata precompiledAutomata;
 
-// The order of the entries: the patterns with no table first, then by the
-// pattern's bytes (unsigned), a prefix first.
+// The order of the entries, so that the build writes the same data every
+// time: the patterns with no table first, then by the pattern's bytes
+// (unsigned), a prefix first.
 inline bool precedes(bool folding, std::string_view pattern, bool otherFolding, std::string_view other) {
   if (folding != otherFolding) return !folding;
   return pattern.compare(other) < 0;

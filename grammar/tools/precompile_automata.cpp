@@ -17,7 +17,7 @@
 #include "parse/matcher.h"
 #include "parse/precompiled_automata.h"
 
-const parse::PrecompiledAutomata parse::precompiledAutomata{nullptr, 0};
+const parse::PrecompiledAutomata parse::precompiledAutomata{nullptr, 0, nullptr, 0};
 
 namespace {
 
@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return parse::precedes(a.folding, a.pattern, b.folding, b.pattern);
   });
+  if (entries.size() >= 65535) {
+    std::fprintf(stderr, "%s: too many patterns for a table of 16-bit slots (%zu)\n", argv[0], entries.size());
+    return 1;
+  }
 
   const std::string path = argv[1];
   const std::string temporary = path + ".new";
@@ -129,11 +133,23 @@ int main(int argc, char** argv) {
                  literal(e.pattern).c_str(), e.pattern.size(),
                  e.automaton ? ("&automaton" + std::to_string(k)).c_str() : "nullptr");
   }
+  // The hash table: each entry at its hash, or at the next slot free after it.
+  size_t slotCount = 2;
+  while (slotCount < 2 * entries.size()) slotCount *= 2;
+  const uint32_t mask = uint32_t(slotCount - 1);
+  std::vector<uint16_t> slots(slotCount, 0);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    uint32_t i = parse::hashOf(entries[k].folding, entries[k].pattern) & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = uint16_t(k + 1);
+  }
+  std::fprintf(out, "};\n\n");
+  writeArray(out, "uint16_t", "slots", slots.data(), slots.size());
   std::fprintf(out,
-               "};\n\n"
-               "}  // namespace\n\n"
+               "\n}  // namespace\n\n"
                "const parse::PrecompiledAutomata parse::precompiledAutomata{entries, sizeof entries / sizeof "
-               "entries[0]};\n");
+               "entries[0], slots, %u};\n",
+               mask);
   const bool written = std::ferror(out) == 0;
   if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());

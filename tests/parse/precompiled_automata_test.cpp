@@ -47,9 +47,6 @@ TEST(PrecompiledAutomataTest, EachIsWhatCompilingItsPatternGives) {
   for (size_t k = 0; k < all.count; ++k) {
     const parse::PrecompiledAutomaton& e = all.entries[k];
     SCOPED_TRACE(std::string(e.pattern) + (e.folding ? " (folding)" : ""));
-    if (k > 0) {
-      EXPECT_TRUE(parse::precedes(all.entries[k - 1].folding, all.entries[k - 1].pattern, e.folding, e.pattern));
-    }
     const unsigned char* table = e.folding ? parse::lowerCaseTable : nullptr;
     EXPECT_EQ(parse::findPrecompiled(e.pattern, table), &e);
     // Another table, even one of the same bytes, is not what the build compiled with.
