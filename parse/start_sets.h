@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "parse/rule.h"
@@ -167,30 +168,66 @@ Start ofExpr(const stl::_treenode<_parsenode<S, T>>* e) {
 }  // namespace startsets
 
 // The roots and every rule they refer to, directly or through other rules,
-// each once.
+// each once, each after the rules it refers to but for those that refer
+// back to it: passes that work out a rule's facts from those of the rules
+// it refers to, in this order, find most final in one round.
 template <typename S, typename T>
 std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S, T>*> roots) {
   using Rule = _parserule<S, T>;
   using Expr = stl::_treenode<_parsenode<S, T>>;
-  std::vector<Rule*> rules;
-  std::unordered_set<Rule*> seen;
+  // Every rule found is numbered, and its references listed once by number:
+  // refs[refsBegin[i], refsBegin[i + 1]) for rule i.
+  std::vector<Rule*> found;
+  std::unordered_map<Rule*, int32_t> number;
   // A grammar has a few hundred rules: room for them from the start.
-  seen.reserve(1024);
-  std::vector<Rule*> work(roots.begin(), roots.end());
-  std::vector<const Expr*> exprs;
-  while (!work.empty()) {
-    Rule* r = work.back();
-    work.pop_back();
+  number.reserve(1024);
+  std::vector<int32_t> refsBegin;
+  std::vector<int32_t> refs;
+  auto numberOf = [&](Rule* r) {
+    const auto [it, added] = number.try_emplace(r, int32_t(found.size()));
+    if (added) found.push_back(r);
+    return it->second;
+  };
+  std::vector<int32_t> rootNumbers;
+  for (Rule* r : roots)
     // Null: the count items of Exactly and Between carry RuleReference's code.
-    if (!r || !seen.insert(r).second) continue;
-    rules.push_back(r);
-    if (!r->expression.data()) continue;
-    exprs.push_back(&r->expression);
+    if (r) rootNumbers.push_back(numberOf(r));
+  std::vector<const Expr*> exprs;
+  for (size_t i = 0; i < found.size(); ++i) {
+    refsBegin.push_back(int32_t(refs.size()));
+    if (!found[i]->expression.data()) continue;
+    exprs.push_back(&found[i]->expression);
     while (!exprs.empty()) {
       const Expr* e = exprs.back();
       exprs.pop_back();
-      if (e->data()->code == RuleReference) work.push_back(e->data()->rule);
+      if (e->data()->code == RuleReference && e->data()->rule) refs.push_back(numberOf(e->data()->rule));
       for (const Expr* c = e->firstChild(); c; c = c->nextSibling()) exprs.push_back(c);
+    }
+  }
+  refsBegin.push_back(int32_t(refs.size()));
+
+  // Depth first from the roots, a rule listed when all it refers to is done.
+  std::vector<Rule*> rules;
+  rules.reserve(found.size());
+  std::vector<uint8_t> entered(found.size(), 0);
+  std::vector<std::pair<int32_t, int32_t>> stack;  // rule, its next reference
+  for (int32_t root : rootNumbers) {
+    if (entered[size_t(root)]) continue;
+    entered[size_t(root)] = 1;
+    stack.emplace_back(root, refsBegin[size_t(root)]);
+    while (!stack.empty()) {
+      const int32_t r = stack.back().first;
+      const int32_t k = stack.back().second;
+      if (k == refsBegin[size_t(r) + 1]) {
+        rules.push_back(found[size_t(r)]);
+        stack.pop_back();
+        continue;
+      }
+      ++stack.back().second;
+      const int32_t t = refs[size_t(k)];
+      if (entered[size_t(t)]) continue;
+      entered[size_t(t)] = 1;
+      stack.emplace_back(t, refsBegin[size_t(t)]);
     }
   }
   return rules;
@@ -231,12 +268,11 @@ void computeStartSets(const std::vector<_parserule<S, T>*>& rules) {
   // pattern, fixed from the start, or of a choice whose earlier operands
   // certainly fail, which holds less as their sets grow, so what a Not
   // matches nothing before only grows too.
-  // Rules are found from the roots down, so the ones they refer to come
-  // later: taken last first, most sets are final after one round.
+  // A rule comes after those it refers to (see reachableRules): taken in
+  // order, most sets are final after one round.
   for (bool changed = true; changed;) {
     changed = false;
-    for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
-      Rule* r = *it;
+    for (Rule* r : rules) {
       if (r->startFrom != Rule::StartFrom::Expression || !r->expression.data()) continue;
       const startsets::Start s = startsets::ofExpr<S, T>(&r->expression);
       for (int i = 0; i < 4; ++i) {
