@@ -22,9 +22,10 @@ extern const unsigned char lowerCaseTable[256];
 
 
 // Every pattern this thread compiled into an automaton (or tried to: null
-// where the automaton declined it) with no table or with lowerCaseTable:
-// what the build precompiles for the grammar, and what a grammar built from
-// precompiled automata leaves empty.
+// where the automaton declined it) with no table or with lowerCaseTable,
+// those with no table first, each table's by pattern: what the build
+// precompiles for the grammar, and what a grammar built from precompiled
+// automata leaves empty.
 void forEachCompiledOnThisThread(
     const std::function<void(bool folding, std::string_view pattern, const Automaton* automaton)>& visit);
 

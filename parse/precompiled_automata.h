@@ -18,8 +18,8 @@ struct PrecompiledAutomaton {
   const Automaton* automaton;  // null: the automaton declines the pattern
 };
 
-// The entries in the order of precedes, and a hash table of them: a grammar
-// looks up hundreds of patterns of a few bytes each.
+// The entries, and a hash table of them: a grammar looks up hundreds of
+// patterns of a few bytes each.
 struct PrecompiledAutomata {
   const PrecompiledAutomaton* entries;
   size_t count;
@@ -39,14 +39,6 @@ inline uint32_t hashOf(bool folding, std::string_view pattern) {
 // Defined by the generated source that the build links into the core, and
 // empty in the program that generates it.
 extern const PrecompiledAutomata precompiledAutomata;
-
-// The order of the entries, so that the build writes the same data every
-// time: the patterns with no table first, then by the pattern's bytes
-// (unsigned), a prefix first.
-inline bool precedes(bool folding, std::string_view pattern, bool otherFolding, std::string_view other) {
-  if (folding != otherFolding) return !folding;
-  return pattern.compare(other) < 0;
-}
 
 // The entry for pattern under translate; null when the build did not
 // compile it (a table other than none or lowerCaseTable is never there).

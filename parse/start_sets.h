@@ -190,7 +190,6 @@ std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S
   };
   std::vector<int32_t> rootNumbers;
   for (Rule* r : roots)
-    // Null: the count items of Exactly and Between carry RuleReference's code.
     if (r) rootNumbers.push_back(numberOf(r));
   std::vector<const Expr*> exprs;
   for (size_t i = 0; i < found.size(); ++i) {
@@ -200,6 +199,7 @@ std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S
     while (!exprs.empty()) {
       const Expr* e = exprs.back();
       exprs.pop_back();
+      // Null: the count items of Exactly and Between carry RuleReference's code.
       if (e->data()->code == RuleReference && e->data()->rule) refs.push_back(numberOf(e->data()->rule));
       for (const Expr* c = e->firstChild(); c; c = c->nextSibling()) exprs.push_back(c);
     }

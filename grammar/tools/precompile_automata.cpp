@@ -4,7 +4,6 @@
 // automata come from Automaton::compile itself, so the data is what a
 // processor would compile at its start, and is made again whenever the
 // grammar or the compiler of its patterns changes.
-#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -96,6 +95,8 @@ int main(int argc, char** argv) {
   // The automaton stands in for GNU regex only where bytes are characters;
   // the C locale, in which every program starts, is such a place.
   SGMLrules grammar;
+  // In the order the thread's cache keeps them (no table first, then by
+  // pattern), so that every build writes the same data.
   std::vector<Entry> entries;
   parse::forEachCompiledOnThisThread([&](bool folding, std::string_view pattern, const parse::Automaton* automaton) {
     entries.push_back({folding, std::string(pattern), automaton});
@@ -104,9 +105,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: the grammar compiled no pattern into an automaton\n", argv[0]);
     return 1;
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return parse::precedes(a.folding, a.pattern, b.folding, b.pattern);
-  });
   if (entries.size() >= 65535) {
     std::fprintf(stderr, "%s: too many patterns for a table of 16-bit slots (%zu)\n", argv[0], entries.size());
     return 1;
