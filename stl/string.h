@@ -377,8 +377,15 @@ class _string {
       data_ = static_cast<C*>(SmallPool::allocate());
       std::memset(data_, 0, (size_t(capacity) + 1) * sizeof(C));
     } else {
-      data_ = static_cast<C*>(std::calloc(size_t(capacity) + 1, sizeof(C)));
-      if (!data_) std::abort();
+      // Not calloc: the C library serves calloc without its per-thread cache
+      // of freed blocks, under the arena's lock once the process has a second
+      // thread, and the compiler would merge malloc and a memset that follows
+      // it into calloc again, were the pointer not hidden from it between them.
+      void* p = std::malloc((size_t(capacity) + 1) * sizeof(C));
+      if (!p) std::abort();
+      asm volatile("" : "+r"(p));
+      data_ = static_cast<C*>(p);
+      std::memset(data_, 0, (size_t(capacity) + 1) * sizeof(C));
     }
     capacity_ = capacity;
     length_ = 0;
