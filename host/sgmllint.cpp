@@ -342,17 +342,19 @@ bool readFile(const std::string& path, std::string& out, std::string& reason) {
     return false;
   }
   struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  const bool regular = known && S_ISREG(st.st_mode);
   bool ok = true;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (known && S_ISDIR(st.st_mode)) {
     reason = std::strerror(EISDIR);
     ok = false;
-  } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > MaxInputSize) {
+  } else if (regular && uint64_t(st.st_size) > MaxInputSize) {
     reason = "file too large (4 GiB or more)";
     ok = false;
   } else {
     // A regular file is read into a string of its size: growing to it would
     // take up to twice the memory.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(size_t(st.st_size) + 1);
+    if (regular) out.reserve(size_t(st.st_size) + 1);
     ok = readAll(fd, out, reason);
   }
   ::close(fd);
