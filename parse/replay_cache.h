@@ -55,7 +55,7 @@ class _replaycache {
     uint32_t nodeCount = 0;
   };
 
-  _replaycache() : table_(TableSize, 0) {}
+  _replaycache() = default;
   _replaycache(const _replaycache&) = delete;
   _replaycache& operator=(const _replaycache&) = delete;
 
@@ -79,7 +79,8 @@ class _replaycache {
     for (const int32_t length : lengths_) {
       if (uint32_t(length) > left) break;
       for (; i < uint32_t(length); ++i) h = mixIn(h, p[i]);
-      for (size_t slot = indexOf(h, length, flags);; slot = (slot + 1) & (TableSize - 1)) {
+      const size_t mask = table_.size() - 1;
+      for (size_t slot = indexOf(h, length, flags) & mask;; slot = (slot + 1) & mask) {
         const uint32_t k = table_[slot];
         if (k == 0) break;
         if (standsFor(outcomes_[k - 1], text, left, flags)) {
@@ -118,13 +119,13 @@ class _replaycache {
     o.bytes = uint32_t(bytes_.size());
     bytes_.insert(bytes_.end(), text, text + o.window);
     if (newLength) lengths_.insert(lengths_.begin() + std::ptrdiff_t(lengthAt), o.window);
-    uint64_t h = 0;
-    for (int32_t i = 0; i < o.window; ++i) h = mixIn(h, static_cast<unsigned char>(text[i]));
-    size_t slot = indexOf(h, o.window, o.flags);
-    while (table_[slot] != 0) slot = (slot + 1) & (TableSize - 1);
     outcomes_.push_back(o);
-    table_[slot] = uint32_t(outcomes_.size());
-    if (o.window >= 2) recent_[recentIndex(reinterpret_cast<const unsigned char*>(text))] = table_[slot];
+    if (2 * outcomes_.size() > table_.size()) {
+      rehash(std::max(MinTableSize, 2 * table_.size()));
+    } else {
+      place(outcomes_.size());
+    }
+    if (o.window >= 2) recent_[recentIndex(reinterpret_cast<const unsigned char*>(text))] = uint32_t(outcomes_.size());
   }
 
   // Puts under parent nodes like those o's entry left there, for an entry at
@@ -147,7 +148,10 @@ class _replaycache {
   }
 
  private:
-  static constexpr size_t TableSize = 2 * MaxOutcomes;
+  // The table of outcomes stays at most half full. It starts small and
+  // grows with what is kept: a rule that keeps a few dozen outcomes would
+  // otherwise zero 16 KB for each processor, in every thread.
+  static constexpr size_t MinTableSize = 256;
   static constexpr uint32_t RecordingWindow = 8192;
   static constexpr size_t RecentSize = 256;
   static constexpr uint64_t Prime = 0x9e3779b97f4a7c15ull;
@@ -177,7 +181,25 @@ class _replaycache {
   static size_t indexOf(uint64_t h, int32_t length, uint32_t flags) {
     h ^= (uint64_t(uint32_t(length)) << 32) | flags;
     h *= Prime;
-    return size_t(h >> 40) & (TableSize - 1);
+    return size_t(h >> 40);
+  }
+
+  // Enters outcome k (1-based) in the table, after those entered before it
+  // under the same slot, as a lookup finds them.
+  void place(size_t k) {
+    const Outcome& o = outcomes_[k - 1];
+    uint64_t h = 0;
+    for (int32_t i = 0; i < o.window; ++i) h = mixIn(h, static_cast<unsigned char>(bytes_[o.bytes + size_t(i)]));
+    const size_t mask = table_.size() - 1;
+    size_t slot = indexOf(h, o.window, o.flags) & mask;
+    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    table_[slot] = uint32_t(k);
+  }
+  // A table of size slots (a power of two) holding every outcome, entered in
+  // the order they were kept.
+  void rehash(size_t size) {
+    table_.assign(size, 0);
+    for (size_t k = 1; k <= outcomes_.size(); ++k) place(k);
   }
 
   // Appends the nodes from first on with their subtrees; false when they

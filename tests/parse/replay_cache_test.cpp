@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +226,32 @@ TEST(ReplayCacheTest, KeepsAtMostItsBoundsAndStartsAgainWhenFull) {
   EXPECT_EQ(cache.find("xyz", 3, 0), nullptr);
   const std::string last = "a" + std::to_string(Cache::MaxOutcomes) + ";";
   EXPECT_NE(cache.find(last.data(), uint32_t(last.size()), 0), nullptr);
+}
+
+// The table grows as outcomes are kept: each one, kept before or after
+// every growth, is still found, as itself, up to the most that is kept.
+TEST(ReplayCacheTest, EveryOutcomeKeptIsFoundAsTheTableGrows) {
+  using Cache = parse::_replaycache<_Storage>;
+  Cache cache;
+  auto text = [](size_t k) {
+    char t[16];
+    std::snprintf(t, sizeof t, "t%05zu;", k);
+    return std::string(t);
+  };
+  for (size_t k = 0; k < Cache::MaxOutcomes; ++k) {
+    Cache::Outcome o;
+    o.result = int32_t(k);
+    o.window = int32_t(text(k).size());
+    cache.record(o, text(k).data(), nullptr, 0);
+  }
+  for (size_t k = 0; k < Cache::MaxOutcomes; ++k) {
+    const std::string t = text(k) + "rest";
+    const Cache::Outcome* found = cache.find(t.data(), uint32_t(t.size()), 0);
+    ASSERT_NE(found, nullptr) << k;
+    EXPECT_EQ(found->result, int32_t(k));
+  }
+  const std::string other = text(Cache::MaxOutcomes);
+  EXPECT_EQ(cache.find(other.data(), uint32_t(other.size()), 0), nullptr);
 }
 
 // An outcome stands only for a text that begins with every byte it read:
