@@ -20,7 +20,7 @@
 # Usage: scripts/compare.sh [--build DIR] [--runs N] [--work DIR] [--keep]
 #                           [--callgrind]
 #   --build DIR   build directory holding bin/sgmllint (default: build)
-#   --runs N      runs per command (default 5)
+#   --runs N      runs per command (default 5; R5 takes three times as many)
 #   --work DIR    where inputs and catalogs go (default: a fresh temporary
 #                 directory, removed afterwards unless --keep)
 #   --callgrind   also count instructions for R1 and the 1 MB input of R3
@@ -278,7 +278,7 @@ both() {  # both FILE [SGML declaration]: times sgmllint and onsgmls on FILE
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
   "$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr);" \
-  "onsgmls $(onsgmls --version 2>&1 | head -1 | awk '{ print $NF }'); $RUNS runs per command, medians"
+  "onsgmls $(onsgmls --version 2>&1 | head -1 | awk '{ print $NF }'); $RUNS runs per command (R5: $((3 * RUNS))), medians"
 
 both guide.sgml
 echo "R1 linuxdoc guide ($(($(wc -c < guide.sgml) / 1024)) KB, fresh process): $(line) (target <= 1; $(messages guide.sgml))"
@@ -304,7 +304,11 @@ EACH=(bash -c 'onsgmls_each "$@"' _ "${SMALL[@]}")
 TWO=("$SGMLLINT" -q -j 2 -b "$BASE" "${SMALL[@]}")
 pairs_vs_onsgmls ONE EACH
 echo "R4 200 documents, one DTD: $(line) (target <= 0.2)"
-run_pairs "$RUNS" ONE TWO
+# A run of R5 lasts some tens of milliseconds, within which this machine's
+# own changes of speed reach a tenth of it: three times as many pairs, so that
+# the median ratio settles (they cost seconds in all).
+R5_RUNS=$((3 * RUNS))
+run_pairs "$R5_RUNS" ONE TWO
 R5_LINE="R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s cpu $(mb "$B_PEAK") | speed-up $PAIR (target >= 1.7)"
 # A shared virtual machine may not run its two processors at full speed at
 # once: the speed-up of two whole processes, which share nothing, is the most
@@ -312,7 +316,7 @@ R5_LINE="R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s 
 # target or of the machine. Both commands start through the same shell.
 ALONE=(bash -c '"$@"; wait' _ "${ONE[@]}")
 TWICE=(bash -c '"$@" & "$@"; wait' _ "${ONE[@]}")
-run_pairs "$RUNS" ALONE TWICE
+run_pairs "$R5_RUNS" ALONE TWICE
 echo "$R5_LINE; two -j 1 processes at once: speed-up $(awk -v p="$PAIR" 'BEGIN { printf "%.2f", 2 * p }') (the machine's most)"
 
 if [ "$CALLGRIND" -eq 1 ]; then
