@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -178,15 +177,34 @@ std::vector<_parserule<S, T>*> reachableRules(std::initializer_list<_parserule<S
   // Every rule found is numbered, and its references listed once by number:
   // refs[refsBegin[i], refsBegin[i + 1]) for rule i.
   std::vector<Rule*> found;
-  std::unordered_map<Rule*, int32_t> number;
-  // A grammar has a few hundred rules: room for them from the start.
-  number.reserve(1024);
   std::vector<int32_t> refsBegin;
   std::vector<int32_t> refs;
+  // A rule's number is found by its address in a table of numbers (-1:
+  // empty slot) kept at most half full, with room for a grammar's few
+  // hundred rules from the start: a node allocated for each rule cost a
+  // sixth of a grammar's construction.
+  std::vector<int32_t> slots(1024, -1);
+  auto home = [](const Rule* r, size_t mask) {
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(r)) * 0x9e3779b97f4a7c15ull) >> 40) & mask;
+  };
   auto numberOf = [&](Rule* r) {
-    const auto [it, added] = number.try_emplace(r, int32_t(found.size()));
-    if (added) found.push_back(r);
-    return it->second;
+    size_t mask = slots.size() - 1;
+    size_t i = home(r, mask);
+    for (; slots[i] != -1; i = (i + 1) & mask)
+      if (found[size_t(slots[i])] == r) return slots[i];
+    const int32_t n = int32_t(found.size());
+    found.push_back(r);
+    slots[i] = n;
+    if (2 * found.size() > slots.size()) {
+      slots.assign(2 * slots.size(), -1);
+      mask = slots.size() - 1;
+      for (size_t k = 0; k < found.size(); ++k) {
+        size_t j = home(found[k], mask);
+        while (slots[j] != -1) j = (j + 1) & mask;
+        slots[j] = int32_t(k);
+      }
+    }
+    return n;
   };
   std::vector<int32_t> rootNumbers;
   for (Rule* r : roots)
