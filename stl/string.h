@@ -328,6 +328,9 @@ class _string {
   // every node it tries), come from a block pool; a buffer is a block
   // exactly when its capacity fits one.
   static constexpr size_t SmallBlock = 32;
+  // The largest block the C library keeps in its per-thread cache of freed
+  // blocks (1,032 bytes with glibc's defaults), rounded down.
+  static constexpr size_t CachedBlock = 1024;
   // Copies n characters between places that do not overlap. A parse gives
   // its nodes texts of a few bytes by the million: up to 16 bytes are
   // copied without a call, as two moves that may overlap each other.
@@ -376,16 +379,21 @@ class _string {
     if (small(capacity)) {
       data_ = static_cast<C*>(SmallPool::allocate());
       std::memset(data_, 0, (size_t(capacity) + 1) * sizeof(C));
-    } else {
+    } else if (const size_t bytes = (size_t(capacity) + 1) * sizeof(C); bytes <= CachedBlock) {
       // Not calloc: the C library serves calloc without its per-thread cache
       // of freed blocks, under the arena's lock once the process has a second
       // thread, and the compiler would merge malloc and a memset that follows
       // it into calloc again, were the pointer not hidden from it between them.
-      void* p = std::malloc((size_t(capacity) + 1) * sizeof(C));
+      void* p = std::malloc(bytes);
       if (!p) std::abort();
       asm volatile("" : "+r"(p));
       data_ = static_cast<C*>(p);
-      std::memset(data_, 0, (size_t(capacity) + 1) * sizeof(C));
+      std::memset(data_, 0, bytes);
+    } else {
+      // Past what that cache holds, calloc costs no more than malloc, and
+      // memory fresh from the system (a document's text) is not zeroed twice.
+      data_ = static_cast<C*>(std::calloc(bytes, 1));
+      if (!data_) std::abort();
     }
     capacity_ = capacity;
     length_ = 0;
