@@ -288,16 +288,25 @@ both page.html "$HTML_DECL"
 echo "R2 HTML 4.01 Strict ($(($(wc -c < page.html) / 1024)) KB): $(line) (target <= 1; $(messages page.html "$HTML_DECL"))"
 
 run_n 1 "$SGMLLINT" -q -b "$BASE" tiny.sgml; FLOOR=$PEAK
-both r1m.sgml; S1=$S_WALL; O1=$O_WALL
+both r1m.sgml
 echo "R3 report 1 MB: $(line) ($(messages r1m.sgml))"
 both r10m.sgml
 size10=$(wc -c < r10m.sgml)
 echo "R3 report 10 MB: $(line) ($(messages r10m.sgml))"
-echo "R3 growth 10 MB / 1 MB: sgmllint $(ratio "$S_WALL" "$S1") (target <= 11), onsgmls $(ratio "$O_WALL" "$O1")"
-echo "R3 throughput 10 MB: sgmllint $(awk -v b="$size10" -v t="$S_WALL" 'BEGIN { printf "%.2f", b / 1e6 / t }') MB/s," \
-  "onsgmls $(awk -v b="$size10" -v t="$O_WALL" 'BEGIN { printf "%.2f", b / 1e6 / t }') MB/s (target: at least onsgmls)"
-echo "R3 memory 10 MB: peak $(mb "$S_PEAK") over a floor of $(mb "$FLOOR"):" \
-  "$(awk -v p="$S_PEAK" -v f="$FLOOR" -v b="$size10" 'BEGIN { printf "%.1f", (p - f) * 1024 / b }') bytes per input byte (target <= 8)"
+S10=$S_WALL O10=$O_WALL S10_PEAK=$S_PEAK
+# Growth: each tool's 10 MB run against its 1 MB run, pair by pair like every
+# other ratio here. The two medians above are taken a minute apart, and a
+# change of the machine's speed between them went whole into their quotient
+# (12.97 for sgmllint and 11.76 for onsgmls in one run).
+S_10=("$SGMLLINT" -q -b "$BASE" r10m.sgml) S_1=("$SGMLLINT" -q -b "$BASE" r1m.sgml)
+O_10=(onsgmls -s -c "$OSP" r10m.sgml) O_1=(onsgmls -s -c "$OSP" r1m.sgml)
+run_pairs "$RUNS" S_10 S_1; S_GROWTH=$PAIR
+run_pairs "$RUNS" O_10 O_1; O_GROWTH=$PAIR
+echo "R3 growth 10 MB / 1 MB: sgmllint $S_GROWTH (target <= 11), onsgmls $O_GROWTH"
+echo "R3 throughput 10 MB: sgmllint $(awk -v b="$size10" -v t="$S10" 'BEGIN { printf "%.2f", b / 1e6 / t }') MB/s," \
+  "onsgmls $(awk -v b="$size10" -v t="$O10" 'BEGIN { printf "%.2f", b / 1e6 / t }') MB/s (target: at least onsgmls)"
+echo "R3 memory 10 MB: peak $(mb "$S10_PEAK") over a floor of $(mb "$FLOOR"):" \
+  "$(awk -v p="$S10_PEAK" -v f="$FLOOR" -v b="$size10" 'BEGIN { printf "%.1f", (p - f) * 1024 / b }') bytes per input byte (target <= 8)"
 
 ONE=("$SGMLLINT" -q -b "$BASE" "${SMALL[@]}")
 EACH=(bash -c 'onsgmls_each "$@"' _ "${SMALL[@]}")
