@@ -50,6 +50,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# A run of R5 lasts some tens of milliseconds, within which this machine's
+# own changes of speed reach a tenth of it: three times as many pairs, so that
+# the median ratio settles (they cost seconds in all).
+R5_RUNS=$((3 * RUNS))
+
 case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
 SGMLLINT="$BUILD/bin/sgmllint"
 if [ ! -x "$SGMLLINT" ]; then
@@ -278,7 +283,7 @@ both() {  # both FILE [SGML declaration]: times sgmllint and onsgmls on FILE
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
   "$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr);" \
-  "onsgmls $(onsgmls --version 2>&1 | head -1 | awk '{ print $NF }'); $RUNS runs per command (R5: $((3 * RUNS))), medians"
+  "onsgmls $(onsgmls --version 2>&1 | head -1 | awk '{ print $NF }'); $RUNS runs per command (R5: $R5_RUNS), medians"
 
 both guide.sgml
 echo "R1 linuxdoc guide ($(($(wc -c < guide.sgml) / 1024)) KB, fresh process): $(line) (target <= 1; $(messages guide.sgml))"
@@ -313,10 +318,6 @@ EACH=(bash -c 'onsgmls_each "$@"' _ "${SMALL[@]}")
 TWO=("$SGMLLINT" -q -j 2 -b "$BASE" "${SMALL[@]}")
 pairs_vs_onsgmls ONE EACH
 echo "R4 200 documents, one DTD: $(line) (target <= 0.2)"
-# A run of R5 lasts some tens of milliseconds, within which this machine's
-# own changes of speed reach a tenth of it: three times as many pairs, so that
-# the median ratio settles (they cost seconds in all).
-R5_RUNS=$((3 * RUNS))
 run_pairs "$R5_RUNS" ONE TWO
 R5_LINE="R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s cpu $(mb "$B_PEAK") | speed-up $PAIR (target >= 1.7)"
 # A shared virtual machine may not run its two processors at full speed at
