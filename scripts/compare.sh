@@ -298,7 +298,7 @@ echo "R3 report 1 MB: $(line) ($(messages r1m.sgml))"
 both r10m.sgml
 size10=$(wc -c < r10m.sgml)
 echo "R3 report 10 MB: $(line) ($(messages r10m.sgml))"
-S10=$S_WALL O10=$O_WALL S10_PEAK=$S_PEAK
+S10=$S_WALL O10=$O_WALL S10_PEAK=$S_PEAK R3_10_PAIR=$PAIR
 # Growth: each tool's 10 MB run against its 1 MB run, pair by pair like every
 # other ratio here. The two medians above are taken a minute apart, and a
 # change of the machine's speed between them went whole into their quotient
@@ -308,8 +308,13 @@ O_10=(onsgmls -s -c "$OSP" r10m.sgml) O_1=(onsgmls -s -c "$OSP" r1m.sgml)
 run_pairs "$RUNS" S_10 S_1; S_GROWTH=$PAIR
 run_pairs "$RUNS" O_10 O_1; O_GROWTH=$PAIR
 echo "R3 growth 10 MB / 1 MB: sgmllint $S_GROWTH (target <= 11), onsgmls $O_GROWTH"
+# The target is judged on the pairs, as R1 to R4 are: the two medians are of
+# the same runs, but on a machine whose speed drifts during them their
+# quotient can fall on the other side of 1 from every pair's (30.82 MB/s
+# against 31.89 in one run whose pairs gave sgmllint 0.95 of onsgmls's time).
 echo "R3 throughput 10 MB: sgmllint $(awk -v b="$size10" -v t="$S10" 'BEGIN { printf "%.2f", b / 1e6 / t }') MB/s," \
-  "onsgmls $(awk -v b="$size10" -v t="$O10" 'BEGIN { printf "%.2f", b / 1e6 / t }') MB/s (target: at least onsgmls)"
+  "onsgmls $(awk -v b="$size10" -v t="$O10" 'BEGIN { printf "%.2f", b / 1e6 / t }') MB/s;" \
+  "sgmllint's over onsgmls's, pair by pair: $(ratio 1 "$R3_10_PAIR") (target >= 1)"
 echo "R3 memory 10 MB: peak $(mb "$S10_PEAK") over a floor of $(mb "$FLOOR"):" \
   "$(awk -v p="$S10_PEAK" -v f="$FLOOR" -v b="$size10" 'BEGIN { printf "%.1f", (p - f) * 1024 / b }') bytes per input byte (target <= 8)"
 
