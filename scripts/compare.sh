@@ -234,20 +234,29 @@ run_n() {
   WALL=$(median "${walls[@]}") CPU=$(median "${cpus[@]}") PEAK=$M
 }
 
-# run_pairs N A B : runs the commands in the arrays named A and B in turn,
-# A B A B ..., N times each; sets A_WALL, A_CPU, A_PEAK and B_WALL, B_CPU,
-# B_PEAK as run_n does, and PAIR, the median of the N ratios A wall / B wall.
-# Ratios taken pair by pair hold when the machine's speed drifts during the
-# runs, which medians taken apart do not.
+# run_pairs N A B [C D] : runs the commands in the arrays named A and B in
+# turn, A B A B ..., N times each; sets A_WALL, A_CPU, A_PEAK and B_WALL,
+# B_CPU, B_PEAK as run_n does, and PAIR, the median of the N ratios A wall /
+# B wall. Ratios taken pair by pair hold when the machine's speed drifts
+# during the runs, which medians taken apart do not. With C and D, a pair of
+# them follows each pair of A and B, and PAIR2 is the median of their ratios:
+# two figures meant to be read against each other are then taken over the
+# same stretch of the machine's changes of speed.
 run_pairs() {
   local n=$1
   local -n a=$2 b=$3
-  local aw=() ac=() bw=() bc=() ratios=() ap bp i
+  local aw=() ac=() bw=() bc=() ratios=() ratios2=() ap bp cw i
   for ((i = 0; i < n; i++)); do
     run_once "${a[@]}"; aw+=("$W") ac+=("$C")
     run_once "${b[@]}"; bw+=("$W") bc+=("$C")
     ratios+=("$(ratio "${aw[i]}" "$W")")
+    if [ $# -ge 5 ]; then
+      local -n c=$4 d=$5
+      run_once "${c[@]}"; cw=$W
+      run_once "${d[@]}"; ratios2+=("$(ratio "$cw" "$W")")
+    fi
   done
+  [ $# -lt 5 ] || PAIR2=$(median "${ratios2[@]}")
   run_peak "${a[@]}"; ap=$M
   run_peak "${b[@]}"; bp=$M
   A_WALL=$(median "${aw[@]}") A_CPU=$(median "${ac[@]}") A_PEAK=$ap
@@ -323,16 +332,18 @@ EACH=(bash -c 'onsgmls_each "$@"' _ "${SMALL[@]}")
 TWO=("$SGMLLINT" -q -j 2 -b "$BASE" "${SMALL[@]}")
 pairs_vs_onsgmls ONE EACH
 echo "R4 200 documents, one DTD: $(line) (target <= 0.2)"
-run_pairs "$R5_RUNS" ONE TWO
-R5_LINE="R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s cpu $(mb "$B_PEAK") | speed-up $PAIR (target >= 1.7)"
 # A shared virtual machine may not run its two processors at full speed at
 # once: the speed-up of two whole processes, which share nothing, is the most
 # that threads can reach on it, and shows whether R5 falls short of the
-# target or of the machine. Both commands start through the same shell.
+# target or of the machine. Its pairs alternate with R5's: taken a minute
+# apart, the two figures differed by more than either moved (1.47 against
+# 1.92 in one run, where alternating runs gave the two within a few
+# hundredths of each other). Both of its commands start through the same shell.
 ALONE=(bash -c '"$@"; wait' _ "${ONE[@]}")
 TWICE=(bash -c '"$@" & "$@"; wait' _ "${ONE[@]}")
-run_pairs "$R5_RUNS" ALONE TWICE
-echo "$R5_LINE; two -j 1 processes at once: speed-up $(awk -v p="$PAIR" 'BEGIN { printf "%.2f", 2 * p }') (the machine's most)"
+run_pairs "$R5_RUNS" ONE TWO ALONE TWICE
+echo "R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s cpu $(mb "$B_PEAK") | speed-up $PAIR (target >= 1.7);" \
+  "two -j 1 processes at once: speed-up $(awk -v p="$PAIR2" 'BEGIN { printf "%.2f", 2 * p }') (the machine's most)"
 
 if [ "$CALLGRIND" -eq 1 ]; then
   count() {
