@@ -8,9 +8,9 @@
 #       of the time, throughput, and peak memory per input byte
 #   R4  200 small documents sharing one DTD: one sgmllint run against one
 #       onsgmls process per document
-#   R5  the same 200 documents with -j 2 against -j 1, beside what the
-#       machine gives two processes at once (two -j 1 runs started together
-#       against one), the most a second processor can add here
+#   R5  the same 200 documents with -j 2 against -j 1, beside the speed-up
+#       of two -j 1 processes started together on half of the documents
+#       each: the same work in two processes instead of two threads
 # Each command runs several times, in turn with the command it is compared
 # with; the figures are medians of wall time and of CPU time (user + system),
 # the peak resident memory (of one more run, under GNU time), and ratios taken
@@ -333,17 +333,22 @@ TWO=("$SGMLLINT" -q -j 2 -b "$BASE" "${SMALL[@]}")
 pairs_vs_onsgmls ONE EACH
 echo "R4 200 documents, one DTD: $(line) (target <= 0.2)"
 # A shared virtual machine may not run its two processors at full speed at
-# once: the speed-up of two whole processes, which share nothing, is the most
-# that threads can reach on it, and shows whether R5 falls short of the
-# target or of the machine. Its pairs alternate with R5's: taken a minute
-# apart, the two figures differed by more than either moved (1.47 against
-# 1.92 in one run, where alternating runs gave the two within a few
-# hundredths of each other). Both of its commands start through the same shell.
+# once. Two -j 1 processes started together, each on half of the documents,
+# do what -j 2 does in processes that share nothing: their speed-up shows
+# whether R5 falls short of the target or of the machine. (Two processes each
+# on all the documents, measured here before, spread the fixed cost of a
+# process over twice the work and so overstate what a second processor can
+# give a run of this length: within one hour they came out 0.03 to 0.21
+# above R5, and the split 0.04 to 0.20 below it.) Its runs alternate with
+# R5's, so that both figures see the same changes of the machine's speed;
+# both of its commands start through the same shell.
+HALF=$((${#SMALL[@]} / 2))
 ALONE=(bash -c '"$@"; wait' _ "${ONE[@]}")
-TWICE=(bash -c '"$@" & "$@"; wait' _ "${ONE[@]}")
-run_pairs "$R5_RUNS" ONE TWO ALONE TWICE
+SPLIT=(bash -c 'n=$1 lint=$2 base=$3; shift 3
+  "$lint" -q -b "$base" "${@:1:n}" & "$lint" -q -b "$base" "${@:n+1}"; wait' _ "$HALF" "$SGMLLINT" "$BASE" "${SMALL[@]}")
+run_pairs "$R5_RUNS" ONE TWO ALONE SPLIT
 echo "R5 200 documents: -j 1 ${A_WALL}s wall, -j 2 ${B_WALL}s wall ${B_CPU}s cpu $(mb "$B_PEAK") | speed-up $PAIR (target >= 1.7);" \
-  "two -j 1 processes at once: speed-up $(awk -v p="$PAIR2" 'BEGIN { printf "%.2f", 2 * p }') (the machine's most)"
+  "two -j 1 processes on $HALF documents each: speed-up $PAIR2 (the same work in processes)"
 
 if [ "$CALLGRIND" -eq 1 ]; then
   count() {
