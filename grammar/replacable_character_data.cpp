@@ -51,17 +51,24 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
   // of a few hundred bytes). rest changes only at its end, so what a search
   // learnt below the end holds until the end drops below it. Known: no ")"
   // in rest(closeAt, searchedTo], and rest[closeAt] is ")" (or closeAt is
-  // -1: none); nothing is known while searchedTo is -1.
+  // -1: none); nothing is known while searchedTo is -1. Apart from that,
+  // rest[0, clearBelow) holds no ")": what a search that found none learnt
+  // of everything below it, kept when a ")" found later above it is read
+  // past. Without it, every "%(" after such a ")" searched the whole rest
+  // again, and a literal that brings a ")" and then "%(" back with every
+  // replacement of itself took seconds to reach its limits.
   std::ptrdiff_t searchedTo = -1;
   std::ptrdiff_t closeAt = -1;
+  std::ptrdiff_t clearBelow = 0;
   const auto drop = [&](size_t n) {
     rest.resize(rest.size() - n);
     const std::ptrdiff_t top = std::ptrdiff_t(rest.size()) - 1;
     if (closeAt > top) searchedTo = closeAt = -1;
     if (searchedTo > top) searchedTo = top;
+    if (clearBelow > top + 1) clearBelow = top + 1;
   };
   const auto closeAtOrBelow = [&](std::ptrdiff_t q) {
-    std::ptrdiff_t low = 0;
+    std::ptrdiff_t low = clearBelow;
     if (searchedTo >= 0 && q >= closeAt) {
       if (q <= searchedTo) return closeAt;
       low = searchedTo + 1;
@@ -74,6 +81,7 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
         break;
       }
     searchedTo = q;
+    if (closeAt < 0) clearBelow = q + 1;
     return closeAt;
   };
   int32_t replacements = 0;

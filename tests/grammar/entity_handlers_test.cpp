@@ -329,6 +329,9 @@ TEST_F(EntityHandlersTest, SelfReferenceInLiteralStopsAtTheLimit) {
       "<!ENTITY % a \"%a;\"><!ENTITY % r \"%a;\">",
       "<!ENTITY % a \"x%a;\"><!ENTITY % r \"%a;\">",
       "<!ENTITY % a \"%b;\"><!ENTITY % b \"%a;%a;\"><!ENTITY % r \"%a;\">",
+      // Each replacement brings a name group's ")" and then a "%(" with no
+      // ")" after it.
+      "<!ENTITY % a \"%((x)%((y%a;tail\"><!ENTITY % r \"%a;\">",
   };
   for (const char* text : subsets) {
     SCOPED_TRACE(text);
