@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doctype/doctype.h"
 #include "parse/limits.h"
@@ -44,45 +45,25 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
     t.append(rest.rbegin(), rest.rend());
     text.assign(t.data(), int32_t(t.size()));
   };
-  // Where the ")" that ends a name group lies: the nearest at or below a
-  // place of rest. Each byte is searched once while it stays: a literal
-  // whose replacements bring "%(" again and again with no ")" after them
-  // was otherwise searched to its end at every one (a second for a literal
-  // of a few hundred bytes). rest changes only at its end, so what a search
-  // learnt below the end holds until the end drops below it. Known: no ")"
-  // in rest(closeAt, searchedTo], and rest[closeAt] is ")" (or closeAt is
-  // -1: none); nothing is known while searchedTo is -1. Apart from that,
-  // rest[0, clearBelow) holds no ")": what a search that found none learnt
-  // of everything below it, kept when a ")" found later above it is read
-  // past. Without it, every "%(" after such a ")" searched the whole rest
-  // again, and a literal that brings a ")" and then "%(" back with every
-  // replacement of itself took seconds to reach its limits.
-  std::ptrdiff_t searchedTo = -1;
-  std::ptrdiff_t closeAt = -1;
-  std::ptrdiff_t clearBelow = 0;
+  // Where every ")" of rest lies, lowest first: the ")" that ends a name
+  // group is the nearest at or below a place of rest. rest changes only at
+  // its end, so each byte is looked at once, as it enters rest, and a
+  // position is forgotten when the end drops below it. Searching rest for
+  // it at every "%(" instead took seconds for a literal of a few hundred
+  // bytes whose replacements bring "%(" back again and again.
+  std::vector<size_t> closes;
+  const auto noteCloses = [&](size_t from) {
+    for (size_t k = from; k < rest.size(); ++k)
+      if (rest[k] == ')') closes.push_back(k);
+  };
+  noteCloses(0);
   const auto drop = [&](size_t n) {
     rest.resize(rest.size() - n);
-    const std::ptrdiff_t top = std::ptrdiff_t(rest.size()) - 1;
-    if (closeAt > top) searchedTo = closeAt = -1;
-    if (searchedTo > top) searchedTo = top;
-    if (clearBelow > top + 1) clearBelow = top + 1;
+    while (!closes.empty() && closes.back() >= rest.size()) closes.pop_back();
   };
-  const auto closeAtOrBelow = [&](std::ptrdiff_t q) {
-    std::ptrdiff_t low = clearBelow;
-    if (searchedTo >= 0 && q >= closeAt) {
-      if (q <= searchedTo) return closeAt;
-      low = searchedTo + 1;
-    } else {
-      closeAt = -1;
-    }
-    for (std::ptrdiff_t k = q; k >= low; --k)
-      if (rest[size_t(k)] == ')') {
-        closeAt = k;
-        break;
-      }
-    searchedTo = q;
-    if (closeAt < 0) clearBelow = q + 1;
-    return closeAt;
+  const auto closeAtOrBelow = [&](size_t q) {
+    const auto after = std::upper_bound(closes.begin(), closes.end(), q);
+    return after == closes.begin() ? std::ptrdiff_t(-1) : std::ptrdiff_t(*(after - 1));
   };
   int32_t replacements = 0;
   while (!rest.empty()) {
@@ -98,7 +79,7 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
     // A name group before the name is skipped, as in a reference outside
     // a literal.
     if (i < rest.size() && ahead(i) == '(') {
-      const std::ptrdiff_t close = closeAtOrBelow(std::ptrdiff_t(rest.size() - 1 - i));
+      const std::ptrdiff_t close = closeAtOrBelow(rest.size() - 1 - i);
       i = close < 0 ? rest.size() : rest.size() - size_t(close);
     }
     if (i >= rest.size() || !isLetter(ahead(i))) {
@@ -130,8 +111,10 @@ int32_t ReplacableCharacterData::matchBody(ParseSession& s, ParseNode* node, uin
     }
     drop(j);
     if (!rest.empty() && rest.back() == ';') drop(1);
+    const size_t from = rest.size();
     rest.append(std::string_view(e->text.c_str(), size_t(e->text.length())).rbegin(),
                 std::string_view(e->text.c_str(), size_t(e->text.length())).rend());
+    noteCloses(from);
   }
   whole();
   return parse::Match;
