@@ -246,12 +246,12 @@ run_pairs() {
   local n=$1
   local -n a=$2 b=$3
   local aw=() ac=() bw=() bc=() ratios=() ratios2=() ap bp cw i
+  [ $# -lt 5 ] || local -n c=$4 d=$5
   for ((i = 0; i < n; i++)); do
     run_once "${a[@]}"; aw+=("$W") ac+=("$C")
     run_once "${b[@]}"; bw+=("$W") bc+=("$C")
     ratios+=("$(ratio "${aw[i]}" "$W")")
     if [ $# -ge 5 ]; then
-      local -n c=$4 d=$5
       run_once "${c[@]}"; cw=$W
       run_once "${d[@]}"; ratios2+=("$(ratio "$cw" "$W")")
     fi
